@@ -1,0 +1,125 @@
+#include "file_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace quizora {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, ReadError* why) {
+    auto fail = [&](ReadError e) -> std::optional<std::string> {
+        if (why) *why = e;
+        return std::nullopt;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(ReadError::CannotOpen);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(ReadError::CannotOpen);
+    }
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+        ::close(fd);
+        return fail(ReadError::TooLarge);
+    }
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (true) {
+        if (got == data.size()) {
+            // The file may have grown since fstat: read on, within the limit.
+            if (data.size() >= limit) {
+                char probe;
+                ssize_t n = ::read(fd, &probe, 1);
+                if (n > 0) {
+                    ::close(fd);
+                    return fail(ReadError::TooLarge);
+                }
+                break;
+            }
+            data.resize(std::min(limit, data.size() + 65536));
+        }
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return fail(ReadError::CannotOpen);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    if (why) *why = ReadError::None;
+    return data;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& data) {
+    static thread_local std::mt19937 rng{std::random_device{}()};
+    std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool dirExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+bool renameFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    auto data = readFile(from);
+    if (!data) return false;
+    return writeFileAtomic(to, *data);
+}
+
+std::vector<std::string> listDir(const std::string& dir, bool foldersOnly) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (foldersOnly && !it->is_directory(ec2)) continue;
+        names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+std::string withSlash(const std::string& dir) {
+    if (!dir.empty() && dir.back() == '/') return dir;
+    return dir + "/";
+}
+
+}  // namespace quizora

@@ -1,0 +1,41 @@
+#pragma once
+// File access shared by the formats. Paths are byte strings as the
+// platform takes them. Every reader has a size limit so that a foreign or
+// huge file gives an error instead of an unbounded allocation.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quizora {
+
+// Largest file any format reader loads whole (a test file, a package, an
+// enciphered record): far above any real test, far below the machine.
+inline constexpr std::size_t kMaxFileBytes = 64u * 1024u * 1024u;
+
+enum class ReadError { None, CannotOpen, TooLarge };
+
+// Whole file, or nothing when it cannot be opened or exceeds the limit.
+std::optional<std::string> readFile(const std::string& path, std::size_t limit = kMaxFileBytes,
+                                    ReadError* why = nullptr);
+
+// Writes to a temporary file in the same folder, flushes it and renames it
+// into place, so readers see either the old or the whole new content.
+bool writeFileAtomic(const std::string& path, const std::string& data);
+
+bool fileExists(const std::string& path);
+bool dirExists(const std::string& path);
+bool removeFile(const std::string& path);
+bool renameFile(const std::string& from, const std::string& to);
+// Copies, overwriting the target (through a temporary file and rename).
+bool copyFile(const std::string& from, const std::string& to);
+
+// Names of the direct entries of a folder (no "." or ".."); subfolders only
+// when asked.
+std::vector<std::string> listDir(const std::string& dir, bool foldersOnly);
+
+// Folder path with exactly one trailing separator.
+std::string withSlash(const std::string& dir);
+
+}  // namespace quizora

@@ -1,0 +1,1 @@
+#include "marks_scale.h"

@@ -1,0 +1,1 @@
+#include "natural_order.h"

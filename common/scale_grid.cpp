@@ -1,0 +1,1 @@
+#include "scale_grid.h"
