@@ -1,1 +1,123 @@
 #include <gtest/gtest.h>
+
+#include "../temp_dir.h"
+#include "cp1251.h"
+#include "key_xor_crypt.h"
+#include "md5.h"
+
+using namespace quizora;
+using quizora::testing::TempDir;
+
+TEST(Keys, GeneratorAndKeyBytes) {
+    // state 1 → 1*134775813+1; high word of state*N.
+    KeyGenerator g(0);
+    std::uint32_t state = 1;
+    EXPECT_EQ(g.below(223), static_cast<std::uint32_t>((std::uint64_t(state) * 223) >> 32));
+    std::string key = makeKey(12345, 100);
+    ASSERT_EQ(key.size(), 100u);
+    for (char c : key) EXPECT_GE(static_cast<unsigned char>(c), 33);
+    EXPECT_EQ(key, makeKey(12345, 100));
+    EXPECT_NE(key, makeKey(12346, 100));
+}
+
+TEST(Keys, OnlyTheLastFourCodeBytesCount) {
+    std::string a = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A";
+    std::string b = "\xFF\xFE\xFD\xFC\xFB\xFA\x07\x08\x09\x0A";
+    EXPECT_EQ(keyFromSessionCode(a), keyFromSessionCode(b));
+    EXPECT_EQ(keyFromSessionCode(a), makeKey(0x0708090A));
+    std::string c = a;
+    c[9] = 0x0B;
+    EXPECT_NE(keyFromSessionCode(a), keyFromSessionCode(c));
+}
+
+TEST(EncipheredFile, LayoutWithoutCode) {
+    std::string image = encipher(exchangeKey(), std::nullopt, {"abc"});
+    ASSERT_EQ(image.size(), 3u + 16u);
+    auto digest = md5("abc");
+    EXPECT_EQ(image.substr(3), std::string(digest.begin(), digest.end()));
+    EXPECT_NE(image.substr(0, 3), "abc");
+}
+
+TEST(EncipheredFile, DifferentKeysDifferentBodiesSameDigest) {
+    std::vector<std::string> lines = {"one", "two"};
+    auto a = encipher(makeKey(1), std::nullopt, lines);
+    auto b = encipher(makeKey(2), std::nullopt, lines);
+    EXPECT_NE(a.substr(0, a.size() - 16), b.substr(0, b.size() - 16));
+    EXPECT_EQ(a.substr(a.size() - 16), b.substr(b.size() - 16));
+}
+
+TEST(EncipheredFile, RoundTripsWithAndWithoutCode) {
+    TempDir dir;
+    std::string code = "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA";
+    std::vector<std::string> lines = {"2", std::string("Иванов"_cp), "", "a\rb\nc", "last"};
+    RecordingMessages messages;
+    ASSERT_TRUE(writeEncipheredFile(keyFromSessionCode(code), code, lines, dir.file("rec.1"),
+                                    &messages));
+    std::vector<std::string> got;
+    // The key given is ignored: the header's code makes the key.
+    EXPECT_EQ(readEncipheredFile("wrong", dir.file("rec.1"), true, got, &messages), CipherRead::Ok);
+    EXPECT_EQ(got, lines);
+    EXPECT_EQ(dir.read("rec.1").substr(0, 10), code);
+
+    ASSERT_TRUE(writeEncipheredFile(exchangeKey(), std::nullopt, lines, dir.file("a.1"), nullptr));
+    EXPECT_EQ(readEncipheredFile(exchangeKey(), dir.file("a.1"), false, got, nullptr),
+              CipherRead::Ok);
+    EXPECT_EQ(got, lines);
+    EXPECT_TRUE(messages.entries.empty());
+}
+
+TEST(EncipheredFile, EmptyLastLineDoesNotSurvive) {
+    std::vector<std::string> got;
+    auto image = encipher(makeKey(5), std::nullopt, {"a", ""});
+    ASSERT_EQ(decipher(image, makeKey(5), false, got), CipherRead::Ok);
+    EXPECT_EQ(got, std::vector<std::string>{"a"});
+}
+
+TEST(EncipheredFile, AnyChangedByteIsAChecksumError) {
+    auto key = makeKey(77);
+    auto image = encipher(key, std::nullopt, {"line one", "line two"});
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        std::string bad = image;
+        bad[i] = static_cast<char>(bad[i] ^ 0x01);
+        EXPECT_EQ(decipher(bad, key, false, got), CipherRead::BadChecksum) << i;
+    }
+    EXPECT_EQ(decipher(image, makeKey(78), false, got), CipherRead::BadChecksum);
+    EXPECT_EQ(decipher(image, "", false, got), CipherRead::BadChecksum);
+}
+
+TEST(EncipheredFile, ShortForeignAndMissingFiles) {
+    TempDir dir;
+    std::vector<std::string> got;
+    const auto key = makeKey(3);
+    for (std::string content : {std::string(), std::string(15, 'x'), std::string(10, 'c'),
+                                std::string("plain text, not ours\r\n")}) {
+        dir.write("f", content);
+        EXPECT_EQ(readEncipheredFile(key, dir.file("f"), false, got, nullptr),
+                  CipherRead::BadChecksum);
+        EXPECT_EQ(readEncipheredFile(key, dir.file("f"), true, got, nullptr),
+                  CipherRead::BadChecksum);
+    }
+    RecordingMessages messages;
+    EXPECT_EQ(readEncipheredFile(key, dir.file("none"), false, got, &messages),
+              CipherRead::CannotOpen);
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries[0].text,
+              std::string("Не удалось открыть файл "_cp) + "\"" + dir.file("none") + "\"");
+}
+
+TEST(EncipheredFile, WriteFailuresAndBadCodeAreReported) {
+    TempDir dir;
+    RecordingMessages messages;
+    EXPECT_FALSE(writeEncipheredFile(makeKey(1), std::nullopt, {"x"}, dir.file("no/such/f"),
+                                     &messages));
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries[0].text,
+              std::string("Не удалось записать файл "_cp) + "\"" + dir.file("no/such/f") + "\"");
+
+    messages.entries.clear();
+    EXPECT_TRUE(writeEncipheredFile(makeKey(1), std::string("short"), {"x"}, dir.file("g"),
+                                    &messages));
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries[0].text, "Неверная длина кодовой строки!"_cp);
+}
