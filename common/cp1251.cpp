@@ -15,7 +15,9 @@ char32_t cp1251ToUnicode(unsigned char byte) {
     return kHigh[byte - 0x80];
 }
 
-int unicodeToCp1251(char32_t cp) { return detail::unicodeToCp1251Constexpr(cp); }
+int unicodeToCp1251(char32_t cp) {
+    return detail::unicodeToCp1251Constexpr(cp);
+}
 
 namespace {
 

@@ -63,7 +63,8 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 
 bool writeFileAtomic(const std::string& path, const std::string& data) {
     static thread_local std::mt19937 rng{std::random_device{}()};
-    std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+    std::string tmp =
+        path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::size_t done = 0;
@@ -94,7 +95,9 @@ bool dirExists(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return std::remove(path.c_str()) == 0;
+}
 
 bool renameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;

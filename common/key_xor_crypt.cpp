@@ -91,9 +91,8 @@ bool writeEncipheredFile(std::string_view key, const std::optional<std::string>&
     return false;
 }
 
-CipherRead readEncipheredFile(std::string_view key, const std::string& fileName,
-                              bool hasCodeHeader, std::vector<std::string>& lines,
-                              Messages* messages) {
+CipherRead readEncipheredFile(std::string_view key, const std::string& fileName, bool hasCodeHeader,
+                              std::vector<std::string>& lines, Messages* messages) {
     auto image = readFile(fileName);
     if (!image) {
         if (messages)

@@ -38,7 +38,9 @@ private:
 std::string makeKey(std::uint32_t seed, std::size_t length = kKeyLength);
 // Only bytes 7..10 of the code count: their big-endian value is the seed.
 std::string keyFromSessionCode(std::string_view sessionCode);
-inline std::string exchangeKey() { return makeKey(kExchangeSeed, kKeyLength); }
+inline std::string exchangeKey() {
+    return makeKey(kExchangeSeed, kKeyLength);
+}
 
 // XORs data with the key repeated from its first byte; an empty key changes
 // nothing.
@@ -62,8 +64,7 @@ bool writeEncipheredFile(std::string_view key, const std::optional<std::string>&
                          Messages* messages);
 
 // 0 read and checked, 1 could not be opened, 2 digest mismatch.
-CipherRead readEncipheredFile(std::string_view key, const std::string& fileName,
-                              bool hasCodeHeader, std::vector<std::string>& lines,
-                              Messages* messages);
+CipherRead readEncipheredFile(std::string_view key, const std::string& fileName, bool hasCodeHeader,
+                              std::vector<std::string>& lines, Messages* messages);
 
 }  // namespace quizora

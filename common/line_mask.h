@@ -35,7 +35,9 @@ static_assert([] {
 }());
 
 std::string scrambleLine(std::string_view line);
-inline std::string unscrambleLine(std::string_view line) { return scrambleLine(line); }
+inline std::string unscrambleLine(std::string_view line) {
+    return scrambleLine(line);
+}
 void scrambleInPlace(std::string& line);
 
 }  // namespace quizora

@@ -6,7 +6,9 @@ namespace quizora {
 
 namespace {
 
-inline std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline std::uint32_t rotl(std::uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
 
 inline std::uint32_t load32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -23,7 +25,7 @@ inline std::uint32_t load32(const std::uint8_t* p) {
 #define QZ_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define QZ_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QZ_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define QZ_STEP(f, a, b, c, d, x, t, s) \
+#define QZ_STEP(f, a, b, c, d, x, t, s)  \
     (a) += f((b), (c), (d)) + (x) + (t); \
     (a) = rotl((a), (s)) + (b)
 
@@ -160,7 +162,8 @@ Md5Digest Md5old::finish() {
     update(pad, padLen + 8);
     Md5Digest out;
     for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) out[4 * i + k] = static_cast<std::uint8_t>(m_state[i] >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            out[4 * i + k] = static_cast<std::uint8_t>(m_state[i] >> (8 * k));
     reset();
     return out;
 }
@@ -182,7 +185,11 @@ std::string hexOf(const Md5Digest& d, const char* digits) {
 }
 }  // namespace
 
-std::string md5Hex(const Md5Digest& digest) { return hexOf(digest, "0123456789ABCDEF"); }
-std::string md5HexLower(const Md5Digest& digest) { return hexOf(digest, "0123456789abcdef"); }
+std::string md5Hex(const Md5Digest& digest) {
+    return hexOf(digest, "0123456789ABCDEF");
+}
+std::string md5HexLower(const Md5Digest& digest) {
+    return hexOf(digest, "0123456789abcdef");
+}
 
 }  // namespace quizora

@@ -34,6 +34,8 @@ Md5Digest md5(std::string_view data);
 std::string md5Hex(const Md5Digest& digest);
 std::string md5HexLower(const Md5Digest& digest);
 // MD5 text of a string: upper-case hex.
-inline std::string md5Text(std::string_view data) { return md5Hex(md5(data)); }
+inline std::string md5Text(std::string_view data) {
+    return md5Hex(md5(data));
+}
 
 }  // namespace quizora

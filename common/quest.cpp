@@ -30,11 +30,17 @@ private:
     std::string_view m_rest;
 };
 
-std::string unescapeBars(std::string_view s) { return replaceAll(s, "%#%", "|"); }
-std::string escapeBars(std::string_view s) { return replaceAll(s, "|", "%#%"); }
+std::string unescapeBars(std::string_view s) {
+    return replaceAll(s, "%#%", "|");
+}
+std::string escapeBars(std::string_view s) {
+    return replaceAll(s, "|", "%#%");
+}
 
 // Numbers of a line: decimal, 0 when not a number.
-std::int32_t fieldNumber(std::string_view s) { return parseInt(s).value_or(0); }
+std::int32_t fieldNumber(std::string_view s) {
+    return parseInt(s).value_or(0);
+}
 
 }  // namespace
 
@@ -90,13 +96,20 @@ std::string TQuest::toLine() const {
 
 std::string_view kindCaption(int kind) {
     switch (kind) {
-        case kKindOne: return "выбрать один ответ"_cp;
-        case kKindAll: return "отметить все верные"_cp;
-        case kKindNumber: return "число"_cp;
-        case kKindString: return "строка"_cp;
-        case kKindVariants: return "варианты ответов"_cp;
-        case kKindMatching: return "соответствие"_cp;
-        default: return {};
+        case kKindOne:
+            return "выбрать один ответ"_cp;
+        case kKindAll:
+            return "отметить все верные"_cp;
+        case kKindNumber:
+            return "число"_cp;
+        case kKindString:
+            return "строка"_cp;
+        case kKindVariants:
+            return "варианты ответов"_cp;
+        case kKindMatching:
+            return "соответствие"_cp;
+        default:
+            return {};
     }
 }
 

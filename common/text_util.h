@@ -10,8 +10,12 @@
 
 namespace quizora {
 
-inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Removes leading and trailing spaces and control characters.
 std::string_view trimView(std::string_view s);
@@ -35,7 +39,9 @@ std::vector<std::string> splitLines(std::string_view text);
 // Joins with CR LF after every line.
 std::string joinLinesCrLf(const std::vector<std::string>& lines);
 
-inline bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+inline bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 inline bool endsWith(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }

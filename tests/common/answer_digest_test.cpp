@@ -14,7 +14,8 @@ TEST(AnswerDigest, LowerCaseUtf8PerAlternative) {
     ASSERT_EQ(two.size(), 65u);
     EXPECT_EQ(two[32], '&');
     // «москва» in UTF-8.
-    EXPECT_EQ(two.substr(0, 32), md5HexLower(md5("\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0")));
+    EXPECT_EQ(two.substr(0, 32),
+              md5HexLower(md5("\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0")));
     EXPECT_EQ(two.substr(33), md5HexLower(md5("moscow")));
 }
 

@@ -24,6 +24,8 @@ TEST(Cp1251, Utf8RoundTripOfEveryByte) {
 
 TEST(Cp1251, ForeignOrBrokenUtf8BecomesQuestionMarks) {
     EXPECT_EQ(utf8ToCp1251("日本"), "??");
-    EXPECT_EQ(utf8ToCp1251("\xD0"), "?");          // cut in the middle
-    EXPECT_EQ(utf8ToCp1251("a\xFF" "b"), "a?b");   // not UTF-8 at all
+    EXPECT_EQ(utf8ToCp1251("\xD0"), "?");  // cut in the middle
+    EXPECT_EQ(utf8ToCp1251("a\xFF"
+                           "b"),
+              "a?b");  // not UTF-8 at all
 }

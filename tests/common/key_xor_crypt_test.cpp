@@ -51,8 +51,8 @@ TEST(EncipheredFile, RoundTripsWithAndWithoutCode) {
     std::string code = "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA";
     std::vector<std::string> lines = {"2", std::string("Иванов"_cp), "", "a\rb\nc", "last"};
     RecordingMessages messages;
-    ASSERT_TRUE(writeEncipheredFile(keyFromSessionCode(code), code, lines, dir.file("rec.1"),
-                                    &messages));
+    ASSERT_TRUE(
+        writeEncipheredFile(keyFromSessionCode(code), code, lines, dir.file("rec.1"), &messages));
     std::vector<std::string> got;
     // The key given is ignored: the header's code makes the key.
     EXPECT_EQ(readEncipheredFile("wrong", dir.file("rec.1"), true, got, &messages), CipherRead::Ok);
@@ -109,15 +109,15 @@ TEST(EncipheredFile, ShortForeignAndMissingFiles) {
 TEST(EncipheredFile, WriteFailuresAndBadCodeAreReported) {
     TempDir dir;
     RecordingMessages messages;
-    EXPECT_FALSE(writeEncipheredFile(makeKey(1), std::nullopt, {"x"}, dir.file("no/such/f"),
-                                     &messages));
+    EXPECT_FALSE(
+        writeEncipheredFile(makeKey(1), std::nullopt, {"x"}, dir.file("no/such/f"), &messages));
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].text,
               std::string("Не удалось записать файл "_cp) + "\"" + dir.file("no/such/f") + "\"");
 
     messages.entries.clear();
-    EXPECT_TRUE(writeEncipheredFile(makeKey(1), std::string("short"), {"x"}, dir.file("g"),
-                                    &messages));
+    EXPECT_TRUE(
+        writeEncipheredFile(makeKey(1), std::string("short"), {"x"}, dir.file("g"), &messages));
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].text, "Неверная длина кодовой строки!"_cp);
 }

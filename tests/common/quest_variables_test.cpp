@@ -48,9 +48,9 @@ TEST(QuestVariables, ValueSplitting) {
         {"$v='a'", 0, "a"},
         {"$v=''", 0, "''"},
         {"$v=  1 ,, 2", 1, "2"},
-        {"$vv=1&#&$v=2", 0, "2"},   // «$v» first meets «$vv» and searches on
-        {"$v=&#&$v=7", 0, "7"},     // a definition without values acts as missing
-        {"$v = 5", 0, "5"},         // the text after the name is trimmed
+        {"$vv=1&#&$v=2", 0, "2"},  // «$v» first meets «$vv» and searches on
+        {"$v=&#&$v=7", 0, "7"},    // a definition without values acts as missing
+        {"$v = 5", 0, "5"},        // the text after the name is trimmed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.definitions);

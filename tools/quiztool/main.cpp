@@ -24,7 +24,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 
-std::string u8(std::string_view cp) { return cp1251ToUtf8(cp); }
+std::string u8(std::string_view cp) {
+    return cp1251ToUtf8(cp);
+}
 
 class TerminalMessages : public Messages {
 public:
@@ -56,8 +58,9 @@ int listRoot(const std::string& root) {
     for (const auto& e : entries) {
         auto toAsk = e.number / 1000;
         auto minutes = e.number % 1000;
-        std::cout << u8(e.text) << "\n    время: " << minutes << " мин, вопросов: "
-                  << (toAsk == 0 ? std::string("все") : std::to_string(toAsk)) << "\n";
+        std::cout << u8(e.text) << "\n    время: " << minutes
+                  << " мин, вопросов: " << (toAsk == 0 ? std::string("все") : std::to_string(toAsk))
+                  << "\n";
     }
     return kExitOk;
 }
@@ -109,9 +112,10 @@ int showTest(const std::string& dirArg) {
     auto questions = loadQuestions(dir, messages, &toAsk);
     if (!questions) return kExitBadInput;
     std::cout << u8(description->title) << "\n"
-              << "время: " << description->minutes << " мин, вопросов в тесте: "
-              << questions->size() << ", задавать: "
-              << (toAsk == 0 ? std::string("все") : std::to_string(toAsk)) << "\n\n";
+              << "время: " << description->minutes
+              << " мин, вопросов в тесте: " << questions->size()
+              << ", задавать: " << (toAsk == 0 ? std::string("все") : std::to_string(toAsk))
+              << "\n\n";
     int n = 0;
     for (const auto& q : *questions) {
         showQuestion(++n, q);
@@ -128,7 +132,8 @@ int decode(const std::string& path) {
     ReadError why = ReadError::None;
     auto image = readFile(path, kMaxFileBytes, &why);
     if (!image) {
-        std::cerr << (why == ReadError::TooLarge ? "Файл слишком велик: " : "Не удалось открыть файл: ")
+        std::cerr << (why == ReadError::TooLarge ? "Файл слишком велик: "
+                                                 : "Не удалось открыть файл: ")
                   << path << "\n";
         return kExitBadInput;
     }
