@@ -91,6 +91,9 @@ struct Cp1251Storage {
 
 // "Текст"_cp is the Windows-1251 form of a UTF-8 source literal, made at
 // compile time, so fixed messages can be written readably in the sources.
+// clang 14 (our fuzzing compiler) crashes on a std::string variable
+// initialised from it in any form; take a std::string_view first
+// (`auto v = "…"_cp; std::string s(v);`) or use it inside an expression.
 template <detail::Utf8Literal L>
 constexpr std::string_view operator""_cp() {
     return {detail::Cp1251Storage<L>::value.bytes.data(), detail::Cp1251Storage<L>::value.size};
