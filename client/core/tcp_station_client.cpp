@@ -1,0 +1,1 @@
+#include "tcp_station_client.h"
