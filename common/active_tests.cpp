@@ -39,3 +39,27 @@ std::vector<ActiveTestEntry> parseActiveTests(std::string_view text) {
 }
 
 }  // namespace quizora
+
+namespace quizora {
+
+bool LocalTestTable::add(const std::string& entry) {
+    std::lock_guard lock(m_mutex);
+    m_text += entry;
+    m_own = entry;
+    return true;
+}
+
+void LocalTestTable::removeOwn() {
+    std::lock_guard lock(m_mutex);
+    if (m_own.empty()) return;
+    auto at = m_text.find(m_own);
+    if (at != std::string::npos) m_text.erase(at, m_own.size());
+    m_own.clear();
+}
+
+std::string LocalTestTable::readAll() {
+    std::lock_guard lock(m_mutex);
+    return m_text;
+}
+
+}  // namespace quizora

@@ -63,9 +63,14 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 
 bool writeFileAtomic(const std::string& path, const std::string& data) {
     static thread_local std::mt19937 rng{std::random_device{}()};
-    std::string tmp =
-        path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary name carries nothing of the target's name: pollers of an
+    // exchange folder match names by their parts (".res.3" and the like) and
+    // must never pick up a file still being written.
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string tmp =
+        folder + ".quizora-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;
