@@ -1,0 +1,2 @@
+# Server engine benchmark sources (relative to bench/).
+set(SERVER_BENCH_SOURCES)
