@@ -1,2 +1,2 @@
 # Server engine benchmark sources (relative to bench/).
-set(SERVER_BENCH_SOURCES)
+set(SERVER_BENCH_SOURCES bench_poll.cpp)

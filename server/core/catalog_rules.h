@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "catalog.h"
+#include "platform/server_copies.h"
 
 namespace quizora::srv {
 
 // This copy among the server copies of the computer. Undecided (the copy
 // list's lock was not had in time) counts as neither sole nor first.
-enum class CopyRole { Sole, First, Other, Undecided };
+using CopyRole = platform::Role;
 
 // "Сессия " + the session number.
 std::string windowCaption(int session);

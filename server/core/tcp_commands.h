@@ -1,1 +1,72 @@
 #pragma once
+// What the server answers to one TCP request, apart from the sockets: the
+// same files the session window sees in the exchange folder, read and written
+// on behalf of the stations.
+//
+// Names are checked before any file is touched, so that a station can reach
+// only what the exchange needs: it writes its own records, deletes its own
+// interim records and reads the announcement, the package and the media
+// copies of a running test. It can neither replace the package nor read
+// another pupil's records nor leave the folder.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "net/block_sock.h"
+#include "pacer.h"
+
+namespace quizora::srv {
+
+struct CommandContext {
+    // The exchange folder, with its trailing separator.
+    std::string exchangeDir;
+    // The running-test table text; asked only by the commands that need it.
+    std::function<std::string()> activeTests;
+    // Reads a file for "FGET"; a test seam.
+    net::FileReader reader = net::readFileToSend;
+};
+
+struct CommandReply {
+    // False: the connection ends without a reply.
+    bool send = false;
+    std::string body;
+    // The reply as the exchange log shows it.
+    std::string logged;
+    // "FGET" of a file that exists but cannot be opened yet: ask again after
+    // net::kFileOpenStep, for up to net::kFileOpenWait; then send "FERR".
+    bool openPending = false;
+};
+
+// One attempt at the request.
+CommandReply runCommand(std::string_view request, const CommandContext& context);
+
+// The request with "FGET"'s waits for a locked file, paced by `pacer`.
+CommandReply serveCommand(std::string_view request, const CommandContext& context, Pacer& pacer);
+
+// The reply when a pending "FGET" gives up.
+CommandReply fileOpenFailed();
+
+// The session numbers of the running-test table.
+std::set<int> runningSessions(std::string_view activeTests);
+
+// A name without a folder part: not empty, no "/", "\\", ":", ".." or
+// control bytes.
+bool isPlainFileName(std::string_view name);
+
+enum class StationRecord { None, Registration, Result, Log };
+// The kind of a station's record name: prefix (computer name + "@" +
+// digits) + ".cli." / ".res." / ".log." + N, optionally + "." + digits.
+StationRecord stationRecordKind(std::string_view name);
+
+// The server's own files of a running test: "srvready." N, "test." N and the
+// media copies "*.bmp." N, "*.gif." N, "*.jpg." N, "*.rtf." N, "*.wav." N.
+bool isServedRunFile(std::string_view name, const std::set<int>& running);
+
+// Log line of a request: "*" + peer + ">" + the body as text.
+std::string requestLogLine(std::string_view peer, std::string_view request);
+// Log line of a reply: ">>" + reply + ">>" + peer.
+std::string replyLogLine(std::string_view peer, std::string_view logged);
+
+}  // namespace quizora::srv
