@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "../temp_dir.h"
+#include "cp1251.h"
+#include "crash_protocol.h"
+#include "file_util.h"
+#include "results_database.h"
+#include "results_report.h"
+#include "text_util.h"
+
+using namespace quizora;
+using namespace quizora::srv;
+using quizora::testing::TempDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+std::string str(std::string_view v) { return std::string(v); }
+
+ResultsReportInput sample() {
+    ResultsReportInput in;
+    in.runTitle = str("Физика (03-fizika)"_cp);
+    in.highestMark = 5;
+    in.highestPercent = 95;
+    in.now = "16.12.2026   10:11:12";
+    in.rows = {{str("Иванов Пётр"_cp), str("75 (15 из 20)"_cp), "4:12:34"},
+               {str("Ли"_cp), str("100 (20 из 20)"_cp), "5:09:10"}};
+    return in;
+}
+}  // namespace
+
+TEST(ResultsReport, LinesOfTheDocumentedExample) {
+    auto lines = buildResultsReport(sample());
+    EXPECT_THAT(lines, ElementsAre(str("Физика (03-fizika)"_cp), std::string(18, '-'),
+                                   str("Шкала отметок: «5» = 95 баллов"_cp), "", "16.12.2026   10:11:12",
+                                   "", str("Иванов Пётр     75% (15 из 20) -  4  (12:34)"_cp),
+                                   str("Ли             100% (20 из 20) -  5  (09:10)"_cp)));
+}
+
+TEST(ResultsReport, FullArchiveStampAndSkippedRows) {
+    auto in = sample();
+    in.fullArchive = true;
+    in.startStamp = "2026-12-16_10-00-00";
+    in.highestPercent = 91;
+    in.rows.push_back({"", "", ""});
+    in.rows.push_back({"X", "0", ""});  // no count part, no time part
+    auto lines = buildResultsReport(in);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], str("@2026-12-16_10-00-00 Физика (03-fizika)"_cp));
+    EXPECT_EQ(lines[1].size(), lines[0].size());
+    EXPECT_EQ(lines[2], str("Шкала отметок: «5» = 91 балл"_cp));
+    EXPECT_EQ(lines[8], "X" + std::string(16, ' ') + "0%" + std::string(11, ' ') + " -     ()");
+
+    in.rows = {{"", "", "1:00"}};
+    EXPECT_THAT(buildResultsReport(in), IsEmpty());
+}
+
+TEST(ResultsDatabase, AppendsTwoEmptyLinesAndTheReport) {
+    TempDir dir;
+    const auto db = dir.file("alltests");
+    ASSERT_TRUE(appendToResultsDatabase(db, {"a", "b"}));
+    ASSERT_TRUE(appendToResultsDatabase(db, {"c"}));
+    EXPECT_EQ(dir.read("alltests"), "\r\n\r\na\r\nb\r\n\r\n\r\nc\r\n");
+    // A hand-edited file without a final line end keeps its last line whole.
+    dir.write("hand", "old");
+    ASSERT_TRUE(appendToResultsDatabase(dir.file("hand"), {"new"}));
+    EXPECT_EQ(dir.read("hand"), "old\r\n\r\n\r\nnew\r\n");
+}
+
+TEST(ResultsDatabase, ConcurrentAppendsLoseNothing) {
+    TempDir dir;
+    const auto db = dir.file("alltests");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                appendToResultsDatabase(db, {"run " + std::to_string(t) + "." + std::to_string(i)});
+        });
+    for (auto& w : writers) w.join();
+    auto lines = splitLines(dir.read("alltests"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return startsWith(l, "run "); }),
+              100);
+}
+
+TEST(ResultsDatabase, UnwritableFolderFailsAndKeepsNothingHalfDone) {
+    EXPECT_FALSE(appendToResultsDatabase("/nonexistent-folder/alltests", {"x"}));
+}
+
+TEST(CrashProtocol, RewriteKeepsThePreviousVersionAsBak) {
+    TempDir dir;
+    const auto path = crashProtocolPath(dir.path(), 3);
+    EXPECT_EQ(path, dir.path() + "__cur_test__.3");
+    rewriteCrashProtocol(path, {});
+    EXPECT_FALSE(fileExists(path));
+    rewriteCrashProtocol(path, {"one"});
+    rewriteCrashProtocol(path, {"two"});
+    EXPECT_EQ(dir.read("__cur_test__.3"), "two\r\n");
+    EXPECT_EQ(dir.read("__cur_test__.3.bak"), "one\r\n");
+    EXPECT_FALSE(fileExists(path + ".tmp"));
+    dropCrashProtocol(path);
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(fileExists(path + ".bak"));
+}
+
+TEST(CrashProtocol, QuestionShowsElevenLinesAndDots) {
+    for (int count : {15, 11, 3}) {
+        SCOPED_TRACE(count);
+        TempDir dir;
+        std::vector<std::string> lines;
+        for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i));
+        rewriteCrashProtocol(crashProtocolPath(dir.path(), 0), lines);
+        RecordingMessages messages;
+        messages.answers = {true};
+        recoverCrashProtocols(dir.path(), 0, dir.file("alltests"), messages);
+        ASSERT_EQ(messages.entries.size(), 1u);
+        const std::string& q = messages.entries[0].text;
+        const std::string rule(83, '-');
+        std::string expected =
+            str("Обнаружен файл с протоколом последнего аварийного запуска:\r\n"_cp) + rule;
+        for (int i = 1; i <= std::min(count, 11); ++i) expected += "\r\nline " + std::to_string(i);
+        if (count >= 11) expected += "\r\n...";
+        expected += "\r\n" + rule + "\r\n" + str("Добавить эти результаты к основной базе данных?"_cp);
+        EXPECT_EQ(q, expected);
+        // Yes: the results are in the database and the protocol is gone.
+        EXPECT_EQ(dir.read("alltests"), "\r\n\r\n" + joinLinesCrLf(lines));
+        EXPECT_FALSE(dir.exists("__cur_test__.0"));
+        EXPECT_FALSE(dir.exists("__cur_test__.0.bak"));
+    }
+}
+
+TEST(CrashProtocol, NoRejectsForGoodAndInstancesTakeTheirShare) {
+    TempDir dir;
+    rewriteCrashProtocol(crashProtocolPath(dir.path(), 1), {"run one"});
+    rewriteCrashProtocol(crashProtocolPath(dir.path(), 3), {"run three"});
+    dir.write("__cur_test__.x", "not ours");
+
+    // Instance 1 sees only its own protocol.
+    RecordingMessages one;
+    one.answers = {false};
+    recoverCrashProtocols(dir.path(), 1, dir.file("alltests"), one);
+    ASSERT_EQ(one.entries.size(), 1u);
+    EXPECT_TRUE(dir.exists("__cur_test__.1.rejected"));
+    EXPECT_FALSE(dir.exists("__cur_test__.1"));
+
+    // Instance 0 takes the rest; rejected ones are never offered again.
+    RecordingMessages zero;
+    zero.answers = {true};
+    recoverCrashProtocols(dir.path(), 0, dir.file("alltests"), zero);
+    ASSERT_EQ(zero.entries.size(), 1u);
+    EXPECT_NE(zero.entries[0].text.find("run three"), std::string::npos);
+    EXPECT_EQ(dir.read("alltests"), "\r\n\r\nrun three\r\n");
+}
+
+TEST(CrashProtocol, AFailedDatabaseKeepsTheProtocol) {
+    TempDir dir;
+    rewriteCrashProtocol(crashProtocolPath(dir.path(), 0), {"r"});
+    RecordingMessages messages;
+    messages.answers = {true};
+    recoverCrashProtocols(dir.path(), 0, "/nonexistent-folder/alltests", messages);
+    ASSERT_EQ(messages.entries.size(), 2u);
+    EXPECT_EQ(messages.entries[1].text, str("Не удалось обновить базу данных с результатами тестов."_cp));
+    EXPECT_TRUE(dir.exists("__cur_test__.0"));
+}
