@@ -1,0 +1,134 @@
+// A server killed in the middle of a run loses no result: at the next start
+// the crash protocol is offered and lands in the results database.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "../temp_dir.h"
+#include "cp1251.h"
+#include "crash_protocol.h"
+#include "file_util.h"
+#include "key_xor_crypt.h"
+#include "server_exchange.h"
+#include "station_exchange.h"
+
+using namespace quizora;
+using namespace quizora::srv;
+using quizora::testing::TempDir;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string str(std::string_view v) { return std::string(v); }
+
+// A child process with a pipe to its stdin and one from its stdout.
+class Child {
+public:
+    explicit Child(std::vector<std::string> argv) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_to = ::fdopen(in[1], "w");
+        m_from = ::fdopen(out[0], "r");
+    }
+    ~Child() {
+        if (m_to) std::fclose(m_to);
+        if (m_from) std::fclose(m_from);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::string ask(const std::string& line) {
+        std::fputs((line + "\n").c_str(), m_to);
+        std::fflush(m_to);
+        return readLine();
+    }
+    std::string readLine() {
+        char buf[256];
+        if (!std::fgets(buf, sizeof buf, m_from)) return {};
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    void killHard() {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_to = nullptr;
+    FILE* m_from = nullptr;
+};
+
+}  // namespace
+
+TEST(CrashRecovery, AKilledServerLosesNoResult) {
+    TempDir dir;
+    const std::string testDir = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests/04-informatika/";
+    const std::string net = dir.path() + "net/";
+    const std::string data = dir.path() + "data/";
+    std::filesystem::create_directories(data);
+
+    Child server({RUN_PROBE, testDir, net, data});
+    const std::string started = server.readLine();
+    ASSERT_THAT(started, HasSubstr("started "));
+    const int count = std::stoi(started.substr(8));
+
+    // A station takes the test and finishes it.
+    VirtualPacer pacer;
+    RecordingMessages messages;
+    cln::DirStationExchange station(net, "WORK3@777", exchangeKey(), pacer, messages);
+    cln::Announcement announcement;
+    ASSERT_EQ(station.readAnnouncement(0, announcement), 0);
+    ASSERT_TRUE(station.sendRegistration(0, str("Сидорова"_cp), announcement));
+    std::vector<std::string> record = {str("Сидорова"_cp), "03:00"};
+    for (int i = 0; i < count; ++i) record.push_back(i % 2 ? "100" : "50");
+    ASSERT_TRUE(station.sendRecord("WORK3@777.res.0.5", record, announcement.code));
+
+    EXPECT_EQ(server.ask("poll"), "results 1");
+    server.killHard();
+
+    // The next start offers the protocol; Yes puts it in the database.
+    RecordingMessages startMessages;
+    startMessages.answers = {true};
+    recoverCrashProtocols(data, 0, data + "alltests", startMessages);
+    ASSERT_EQ(startMessages.entries.size(), 1u);
+    EXPECT_THAT(startMessages.entries[0].text, HasSubstr(str("Сидорова"_cp)));
+    const std::string db = readFile(data + "alltests").value_or("");
+    EXPECT_THAT(db, HasSubstr(str("Сидорова"_cp)));
+    EXPECT_FALSE(fileExists(crashProtocolPath(data, 0)));
+
+    // The station's files are still in the exchange folder, and a new run of
+    // the same number offers to keep them.
+    LocalTestTable table;
+    RecordingMessages again;
+    again.answers = {true};
+    srv::ServerExchange next(net, 0, exchangeKey(), pacer, again, table, nullptr);
+    next.clean(true, false);
+    EXPECT_EQ(again.entries.size(), 1u);
+    EXPECT_TRUE(fileExists(net + "WORK3@777.res.0.5"));
+}
