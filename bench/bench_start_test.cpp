@@ -80,9 +80,8 @@ void BM_StartTest1000Questions200Media(benchmark::State& state) {
         request.questionCount = kQuestions;
         auto run = RunSession::start(env, request);
         state.ResumeTiming();
-        run->startTest([&] {
-            return buildSingleTestList(f.testDir, "Bench", panel, true, random, messages);
-        });
+        run->startTest(
+            [&] { return buildSingleTestList(f.testDir, "Bench", panel, true, random, messages); });
         state.PauseTiming();
         run->close(true);
         std::error_code ec;

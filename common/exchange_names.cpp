@@ -5,8 +5,12 @@
 
 namespace quizora {
 
-std::string announcementName(int session) { return "srvready." + std::to_string(session); }
-std::string packageName(int session) { return "test." + std::to_string(session); }
+std::string announcementName(int session) {
+    return "srvready." + std::to_string(session);
+}
+std::string packageName(int session) {
+    return "test." + std::to_string(session);
+}
 
 std::string stationFileName(std::string_view prefix, std::string_view kind, int session) {
     return std::string(prefix) + std::string(kind) + std::to_string(session);

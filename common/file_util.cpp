@@ -67,7 +67,8 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
     // exchange folder match names by their parts (".res.3" and the like) and
     // must never pick up a file still being written.
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string tmp =
         folder + ".quizora-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -93,6 +94,11 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+bool pathExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 bool dirExists(const std::string& path) {

@@ -25,6 +25,8 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit =
 bool writeFileAtomic(const std::string& path, const std::string& data);
 
 bool fileExists(const std::string& path);
+// Anything at the path: file, folder or other.
+bool pathExists(const std::string& path);
 bool dirExists(const std::string& path);
 bool removeFile(const std::string& path);
 bool renameFile(const std::string& from, const std::string& to);

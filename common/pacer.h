@@ -40,7 +40,8 @@ public:
             if (m_idle) m_idle();
             auto left = end - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero()) break;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kSlice));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(left, kSlice));
         }
     }
     bool closing() override { return m_closing.load(); }

@@ -58,7 +58,8 @@ PackageStatus StationExchange::receivePackage(int session, TestPackage& out) {
             m_messages.error(
                 std::string("При передаче данных с сервера не совпадает контрольная сумма."_cp));
             return PackageStatus::BadChecksum;
-        case CipherRead::Ok: break;
+        case CipherRead::Ok:
+            break;
     }
     if (lines.size() < 3 || lines[0] != kProtocolVersion) {
         m_messages.error(
@@ -75,8 +76,8 @@ PackageStatus StationExchange::receivePackage(int session, TestPackage& out) {
 std::optional<Illustration> StationExchange::fetchPicture(const std::string& name, int session) {
     Illustration picture;
     picture.extension = cp1251Lower(extensionOf(name));
-    if (picture.extension != ".bmp" && picture.extension != ".jpg" &&
-        picture.extension != ".gif" && picture.extension != ".rtf") {
+    if (picture.extension != ".bmp" && picture.extension != ".jpg" && picture.extension != ".gif" &&
+        picture.extension != ".rtf") {
         m_messages.error(std::string("Неизвестное расширение файла '"_cp) + extensionOf(name) +
                          std::string("'. Ошибка загрузки иллюстрации."_cp));
         return std::nullopt;
@@ -104,8 +105,8 @@ bool StationExchange::sendRecord(const std::string& name, const std::vector<std:
 
 // ---- directory mode ----
 
-DirStationExchange::DirStationExchange(std::string dir, std::string prefix,
-                                       std::string exchangeKey, Pacer& pacer, Messages& messages)
+DirStationExchange::DirStationExchange(std::string dir, std::string prefix, std::string exchangeKey,
+                                       Pacer& pacer, Messages& messages)
     : StationExchange(std::move(prefix), pacer, messages),
       m_dir(withSlash(dir)),
       m_exchangeKey(std::move(exchangeKey)) {}
@@ -192,7 +193,9 @@ bool TcpStationExchange::sendRegistration(int session, const std::string& surnam
                         encipher(a.sessionKey, a.code, registrationLines(a.code, surname)));
 }
 
-void TcpStationExchange::deleteFile(const std::string& name) { m_client.del(name); }
+void TcpStationExchange::deleteFile(const std::string& name) {
+    m_client.del(name);
+}
 
 CipherRead TcpStationExchange::fetchPackage(int session, std::vector<std::string>& lines) {
     CipherRead result = CipherRead::CannotOpen;

@@ -114,7 +114,8 @@ public:
     // `lastList` gives the newest "LIST" reply (the station's list thread
     // keeps it); without it the announcement asks "LIST" itself.
     TcpStationExchange(TcpStationClient& client, std::string prefix, Pacer& pacer,
-                       Messages& messages, std::function<std::optional<std::string>()> lastList = {});
+                       Messages& messages,
+                       std::function<std::optional<std::string>()> lastList = {});
 
     int readAnnouncement(int session, Announcement& out) override;
     bool sendRegistration(int session, const std::string& surname,

@@ -24,6 +24,8 @@ namespace {
 constexpr Millis kPollSlice{100};
 // Largest piece read at once; the frame is still built in memory in full.
 constexpr std::size_t kReadPiece = 64 * 1024;
+// Bodies up to this size are sent together with their header.
+constexpr std::size_t kCoalesceLimit = 64 * 1024;
 
 void putLe32(char* out, std::int32_t value) {
     auto v = static_cast<std::uint32_t>(value);
@@ -32,7 +34,8 @@ void putLe32(char* out, std::int32_t value) {
 
 std::int32_t getLe32(const char* in) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
     return static_cast<std::int32_t>(v);
 }
 
@@ -157,7 +160,8 @@ bool SocketStream::write(std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
         asio::error_code ec;
-        std::size_t n = m_socket.write_some(asio::buffer(data.data() + done, data.size() - done), ec);
+        std::size_t n =
+            m_socket.write_some(asio::buffer(data.data() + done, data.size() - done), ec);
         if (!ec) {
             done += n;
             continue;
@@ -174,9 +178,11 @@ bool SocketStream::write(std::string_view data) {
 
 bool sendFrame(SocketStream& stream, std::string_view body) {
     if (body.size() > static_cast<std::size_t>(kMaxFrameBody)) return false;
+    // The same bytes in as few writes as possible: a short frame goes out in
+    // one segment; a long body is not copied.
+    if (body.size() <= kCoalesceLimit) return stream.write(encodeFrame(body));
     auto header = encodeFrameHeader(body);
-    if (!stream.write(std::string_view(header.data(), 4))) return false;
-    if (!stream.write(std::string_view(header.data() + 4, 4))) return false;
+    if (!stream.write(std::string_view(header.data(), header.size()))) return false;
     return stream.write(body);
 }
 

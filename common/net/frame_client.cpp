@@ -66,9 +66,8 @@ std::optional<std::string> FrameClient::request(std::string_view body) {
         SocketStream stream(socket, m_timings.readTimeout, [this] { return m_pacer.closing(); });
         if (sendFrame(stream, body)) {
             // Only the start of the reply is waited for this long.
-            const int steps =
-                static_cast<int>((m_timings.replyWait + m_timings.replyStep - Millis{1}) /
-                                 m_timings.replyStep);
+            const int steps = static_cast<int>(
+                (m_timings.replyWait + m_timings.replyStep - Millis{1}) / m_timings.replyStep);
             for (int i = 0; i < steps && !m_pacer.closing(); ++i) {
                 auto w = stream.waitReadable(m_timings.replyStep);
                 if (w == SocketStream::Wait::Ready) {

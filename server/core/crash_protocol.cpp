@@ -22,7 +22,8 @@ bool isProtocolName(const std::string& name) {
 
 std::string question(const std::vector<std::string>& lines) {
     const std::string rule(83, '-');
-    std::string text = std::string("Обнаружен файл с протоколом последнего аварийного запуска:\r\n"_cp) + rule;
+    std::string text =
+        std::string("Обнаружен файл с протоколом последнего аварийного запуска:\r\n"_cp) + rule;
     for (std::size_t i = 0; i < lines.size() && i < kShownLines; ++i) text += "\r\n" + lines[i];
     if (lines.size() >= kShownLines) text += "\r\n...";
     text += "\r\n" + rule;
@@ -52,8 +53,8 @@ void dropCrashProtocol(const std::string& path) {
     removeFile(path + ".bak");
 }
 
-void recoverCrashProtocols(const std::string& folder, int instance,
-                           const std::string& databasePath, Messages& messages) {
+void recoverCrashProtocols(const std::string& folder, int instance, const std::string& databasePath,
+                           Messages& messages) {
     std::vector<std::string> paths;
     if (instance == 0) {
         for (const auto& name : listDir(folder, false))
@@ -73,7 +74,8 @@ void recoverCrashProtocols(const std::string& folder, int instance,
         const auto lines = splitLines(*bytes);
         if (messages.ask(question(lines))) {
             if (!appendToResultsDatabase(databasePath, lines)) {
-                messages.error(std::string("Не удалось обновить базу данных с результатами тестов."_cp));
+                messages.error(
+                    std::string("Не удалось обновить базу данных с результатами тестов."_cp));
                 continue;
             }
             dropCrashProtocol(path);

@@ -24,7 +24,7 @@ void dropCrashProtocol(const std::string& path);
 // At start-up: instance 0 takes every "__cur_test__." + number of the
 // folder, other instances only their own. Each is offered; Yes appends it to
 // the database, No renames it to ".rejected".
-void recoverCrashProtocols(const std::string& folder, int instance,
-                           const std::string& databasePath, Messages& messages);
+void recoverCrashProtocols(const std::string& folder, int instance, const std::string& databasePath,
+                           Messages& messages);
 
 }  // namespace quizora::srv

@@ -65,9 +65,9 @@ bool appendToResultsDatabase(const std::string& path, const std::vector<std::str
 
     static thread_local std::mt19937 rng{std::random_device{}()};
     const auto slash = path.rfind('/');
-    const std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                            ".quizora-tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(rng());
+    const std::string tmp =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".quizora-tmp-" +
+        std::to_string(::getpid()) + "-" + std::to_string(rng());
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) return false;
     bool endsWithNewline = true, empty = true;

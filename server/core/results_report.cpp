@@ -22,7 +22,9 @@ std::string countPart(const std::string& result) {
     return open == std::string::npos ? std::string() : result.substr(open);
 }
 
-std::string markPart(const std::string& mark) { return mark.substr(0, mark.find(':')); }
+std::string markPart(const std::string& mark) {
+    return mark.substr(0, mark.find(':'));
+}
 
 std::string timePart(const std::string& mark) {
     std::size_t colon = mark.find(':');

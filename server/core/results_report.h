@@ -20,7 +20,7 @@ struct ReportRow {
 };
 
 struct ResultsReportInput {
-    std::string runTitle;    // the run's title line
+    std::string runTitle;  // the run's title line
     bool fullArchive = false;
     std::string startStamp;  // "yyyy-mm-dd_hh-nn-ss"
     int highestMark = 5;

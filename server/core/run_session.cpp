@@ -81,7 +81,9 @@ std::string drawSessionCode(RandomSource& random) {
     return code;
 }
 
-bool isMarker(const std::string& line) { return startsWith(trimView(line), kGroupMarker); }
+bool isMarker(const std::string& line) {
+    return startsWith(trimView(line), kGroupMarker);
+}
 
 // Lines of a run's list carry their test folder: "dir|masked line".
 void substituteVariables(std::vector<std::string>& lines, RandomSource& random) {
@@ -128,9 +130,9 @@ std::unique_ptr<RunSession> RunSession::start(RunEnvironment& env, RunRequest re
     v.scale = run->m_request.scale;
     v.crashProtocolPath = crashProtocolPath(env.dataFolder, v.session);
 
-    run->m_exchange = std::make_unique<ServerExchange>(env.exchangeDir, v.session, env.exchangeKey,
-                                                       env.pacer, env.messages, env.table,
-                                                       env.errorLog);
+    run->m_exchange =
+        std::make_unique<ServerExchange>(env.exchangeDir, v.session, env.exchangeKey, env.pacer,
+                                         env.messages, env.table, env.errorLog);
     run->m_exchange->clean(true, run->m_request.noDelete);
 
     v.code = drawSessionCode(env.random);
@@ -183,8 +185,9 @@ void RunSession::pollRegistrations() {
             if (std::none_of(m_registrations.begin(), m_registrations.end(),
                              [&](const std::string& e) { return lower(e) == lower(f); }))
                 m_registrations.push_back(f);
-        std::stable_sort(m_registrations.begin(), m_registrations.end(),
-                         [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+        std::stable_sort(
+            m_registrations.begin(), m_registrations.end(),
+            [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
     } catch (...) {
         m_env.messages.info(std::string("Ошибка в цикле 2 после GetRegList"_cp));
     }
@@ -260,9 +263,9 @@ bool RunSession::close(bool desktopEnding) {
         return false;
     if (m_started) {
         auto report = resultsReport();
-        bool stored = report.empty() ||
-                      appendToResultsDatabase(withSlash(m_env.dataFolder) + kResultsDatabaseName,
-                                              report);
+        bool stored =
+            report.empty() ||
+            appendToResultsDatabase(withSlash(m_env.dataFolder) + kResultsDatabaseName, report);
         if (m_env.storeArchives) m_env.storeArchives(m_values, *m_monitor);
         // The protocol stays when the results could not be stored: it is
         // offered again at the next start, so nothing is lost.

@@ -80,10 +80,13 @@ struct Restrictions {
 };
 
 struct RunEnvironment {
+    RunEnvironment(Pacer& p, Messages& m, RunningTestTable& t, ErrorLog* log, RandomSource& r)
+        : pacer(p), messages(m), table(t), errorLog(log), random(r) {}
+
     Pacer& pacer;
     Messages& messages;
     RunningTestTable& table;
-    ErrorLog* errorLog = nullptr;
+    ErrorLog* errorLog;
     RandomSource& random;
     std::string exchangeDir;
     std::string exchangeKey;

@@ -24,7 +24,7 @@ struct RunValues {
     int questionCount = 0;   // questions per pupil
     std::string startStamp;  // "yyyy-mm-dd_hh-nn-ss" at "Начать тест"; empty before
     std::string crashProtocolPath;
-    MarksScale scale;        // the marks scale in force for the run
+    MarksScale scale;  // the marks scale in force for the run
     // The run's questions in package order, each as the stations show it:
     // the question text with its number prefix ("0.", "1.", ...).
     std::vector<std::string> questionTexts;

@@ -15,14 +15,12 @@ constexpr Millis kReadPause{50};
 
 bool isStationFile(std::string_view name, int session) {
     return isRunFileOfKind(name, kRegistrationKind, session) ||
-           isRunFileOfKind(name, kResultKind, session) ||
-           isRunFileOfKind(name, kLogKind, session);
+           isRunFileOfKind(name, kResultKind, session) || isRunFileOfKind(name, kLogKind, session);
 }
 }  // namespace
 
-ServerExchange::ServerExchange(std::string dir, int session, std::string exchangeKey,
-                               Pacer& pacer, Messages& messages, RunningTestTable& table,
-                               ErrorLog* errorLog)
+ServerExchange::ServerExchange(std::string dir, int session, std::string exchangeKey, Pacer& pacer,
+                               Messages& messages, RunningTestTable& table, ErrorLog* errorLog)
     : m_dir(withSlash(dir)),
       m_session(session),
       m_exchangeKey(std::move(exchangeKey)),
@@ -33,9 +31,9 @@ ServerExchange::ServerExchange(std::string dir, int session, std::string exchang
 
 bool ServerExchange::publishAnnouncement(const std::string& code, const std::string& title,
                                          int minutes) {
-    bool written = writeEncipheredFile(m_exchangeKey, std::nullopt,
-                                       {code, title, std::to_string(minutes)},
-                                       m_dir + announcementName(m_session), &m_messages);
+    bool written =
+        writeEncipheredFile(m_exchangeKey, std::nullopt, {code, title, std::to_string(minutes)},
+                            m_dir + announcementName(m_session), &m_messages);
     m_table.add(formatActiveTest({m_session, code, title, minutes}));
     return written;
 }
@@ -76,7 +74,8 @@ std::vector<std::string> ServerExchange::readRegistrations(const std::string& co
         if (lines.size() < 3 || lines[1] != kProtocolVersion) {
             std::string computer = name.substr(0, name.find('@'));
             m_messages.error(
-                std::string("Неверная версия протокола обмена у клиентской программы на компьютере "_cp) +
+                std::string(
+                    "Неверная версия протокола обмена у клиентской программы на компьютере "_cp) +
                 computer + std::string(". Обновите клиентскую программу."_cp));
             break;
         }
@@ -102,7 +101,9 @@ std::optional<std::vector<std::string>> ServerExchange::readStationFile(const st
     CipherRead result = CipherRead::CannotOpen;
     retryAttempts(m_pacer, kReadAttempts, kReadPause, [&] {
         result = readEncipheredFile({}, m_dir + name, true, lines, nullptr);
-        return result != CipherRead::CannotOpen;
+        // A file that is gone (a station replaced its interim record by the
+        // final one) is not waited for: only an unreadable one is.
+        return result != CipherRead::CannotOpen || !pathExists(m_dir + name);
     });
     if (result == CipherRead::Ok) return lines;
     if (result == CipherRead::BadChecksum && m_errorLog)

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <asio/post.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
@@ -168,8 +168,7 @@ private:
             // request cannot be read and gets no reply.
             if (ec || n == 0) return drop();
             m_stage = Stage::Reading;
-            if (m_headerGot == m_header.size() && m_body.size() == m_length)
-                return handleRequest();
+            if (m_headerGot == m_header.size() && m_body.size() == m_length) return handleRequest();
         }
     }
 
@@ -419,8 +418,8 @@ bool TcpListener::open(int port) {
 
     auto& shared = *m_impl->shared;
     const std::size_t descriptors = raiseDescriptorLimit();
-    std::size_t limit = descriptors > 2 * kSpareDescriptors ? descriptors - kSpareDescriptors
-                                                             : descriptors / 2;
+    std::size_t limit =
+        descriptors > 2 * kSpareDescriptors ? descriptors - kSpareDescriptors : descriptors / 2;
     if (shared.options.maxConnections > 0) limit = std::min(limit, shared.options.maxConnections);
     shared.limit = std::max<std::size_t>(limit, 1);
 

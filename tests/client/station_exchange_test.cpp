@@ -18,7 +18,9 @@ namespace {
 
 const std::string kCode = "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A";
 
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+    return std::string(v);
+}
 
 struct DirStation {
     TempDir dir;
@@ -64,7 +66,9 @@ TEST(StationDir, AnnouncementFailures) {
         s.announce(0, c.lines);
         cln::Announcement a;
         EXPECT_EQ(s.exchange.readAnnouncement(0, a), c.result);
-        if (c.result == 0) EXPECT_EQ(a.minutes, c.minutes);
+        if (c.result == 0) {
+            EXPECT_EQ(a.minutes, c.minutes);
+        }
     }
     // None at all: 1 after five seconds of retries.
     DirStation s;
@@ -88,7 +92,8 @@ TEST(StationDir, RegistrationRecordIsReadableByItsCode) {
 
 TEST(StationDir, PackageIsCheckedAndSplit) {
     DirStation s;
-    s.package(1, {"1.4", "2303", "0|5|95", "<?>2", scrambleLine("0.Q|||0|0|"), scrambleLine("1.R|||0|0|")});
+    s.package(1, {"1.4", "2303", "0|5|95", "<?>2", scrambleLine("0.Q|||0|0|"),
+                  scrambleLine("1.R|||0|0|")});
     cln::TestPackage p;
     ASSERT_EQ(s.exchange.receivePackage(1, p), cln::PackageStatus::Ok);
     EXPECT_EQ(p.marksLine, "0|5|95");
@@ -158,15 +163,17 @@ TEST(StationDir, PicturesAndSounds) {
     EXPECT_THAT(s.messages.entries, IsEmpty());
 
     EXPECT_FALSE(s.exchange.fetchPicture("doc.PNG", 4));
-    EXPECT_THAT(s.messages.texts(),
-                ElementsAre(str("Неизвестное расширение файла '.PNG'. Ошибка загрузки иллюстрации."_cp)));
+    EXPECT_THAT(
+        s.messages.texts(),
+        ElementsAre(str("Неизвестное расширение файла '.PNG'. Ошибка загрузки иллюстрации."_cp)));
     // A name from a package never reaches outside the exchange folder.
     EXPECT_FALSE(s.exchange.fetchSound("../ton.wav", 4));
 }
 
 TEST(StationDir, FinalRecordReplacesTheInterimOne) {
     DirStation s;
-    ASSERT_TRUE(s.exchange.sendRecord("WORK1@45120377.res.5", {"Ivanov", "00:00:10", "100"}, kCode));
+    ASSERT_TRUE(
+        s.exchange.sendRecord("WORK1@45120377.res.5", {"Ivanov", "00:00:10", "100"}, kCode));
     ASSERT_TRUE(s.exchange.sendRecord("WORK1@45120377.log.5", {"log"}, kCode));
     EXPECT_TRUE(s.dir.exists("WORK1@45120377.res.5"));
     ASSERT_TRUE(s.exchange.sendRecord("WORK1@45120377.res.5.01804289383",

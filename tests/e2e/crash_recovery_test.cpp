@@ -25,7 +25,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+    return std::string(v);
+}
 
 // A child process with a pipe to its stdin and one from its stdout.
 class Child {
@@ -88,7 +90,8 @@ private:
 
 TEST(CrashRecovery, AKilledServerLosesNoResult) {
     TempDir dir;
-    const std::string testDir = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests/04-informatika/";
+    const std::string testDir =
+        std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests/04-informatika/";
     const std::string net = dir.path() + "net/";
     const std::string data = dir.path() + "data/";
     std::filesystem::create_directories(data);

@@ -27,7 +27,9 @@ using ::testing::IsEmpty;
 namespace {
 
 const std::string kCode = "\x21\x42\x63\x84\xA5\xC6\xE7\x08\x29\x4A";
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+    return std::string(v);
+}
 
 enum class Mode { Directory, Tcp };
 
@@ -35,8 +37,8 @@ class ExchangeCycle : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(m_dir.path() + "net");
-        m_server = std::make_unique<srv::ServerExchange>(exchangeDir(), 5, exchangeKey(), m_serverPacer,
-                                                         m_serverMessages, m_table, nullptr);
+        m_server = std::make_unique<srv::ServerExchange>(
+            exchangeDir(), 5, exchangeKey(), m_serverPacer, m_serverMessages, m_table, nullptr);
         if (GetParam() == Mode::Directory) {
             m_station = std::make_unique<cln::DirStationExchange>(
                 exchangeDir(), "WORK7@45296815", exchangeKey(), m_stationPacer, m_stationMessages);

@@ -9,7 +9,8 @@ using quizora::testing::TempDir;
 
 TEST(ErrorLog, EachMessageOncePerRunAndOnlyWhenOn) {
     TempDir dir;
-    srv::ErrorLog log(dir.file("quizsrv-errors.log"), [] { return std::string("16.12.2026 10:00:00"); });
+    srv::ErrorLog log(dir.file("quizsrv-errors.log"),
+                      [] { return std::string("16.12.2026 10:00:00"); });
     log.log("before");  // logging is off
     EXPECT_FALSE(dir.exists("quizsrv-errors.log"));
 

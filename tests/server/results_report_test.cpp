@@ -18,7 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+    return std::string(v);
+}
 
 ResultsReportInput sample() {
     ResultsReportInput in;
@@ -34,10 +36,11 @@ ResultsReportInput sample() {
 
 TEST(ResultsReport, LinesOfTheDocumentedExample) {
     auto lines = buildResultsReport(sample());
-    EXPECT_THAT(lines, ElementsAre(str("Физика (03-fizika)"_cp), std::string(18, '-'),
-                                   str("Шкала отметок: «5» = 95 баллов"_cp), "", "16.12.2026   10:11:12",
-                                   "", str("Иванов Пётр     75% (15 из 20) -  4  (12:34)"_cp),
-                                   str("Ли             100% (20 из 20) -  5  (09:10)"_cp)));
+    EXPECT_THAT(lines,
+                ElementsAre(str("Физика (03-fizika)"_cp), std::string(18, '-'),
+                            str("Шкала отметок: «5» = 95 баллов"_cp), "", "16.12.2026   10:11:12",
+                            "", str("Иванов Пётр     75% (15 из 20) -  4  (12:34)"_cp),
+                            str("Ли             100% (20 из 20) -  5  (09:10)"_cp)));
 }
 
 TEST(ResultsReport, FullArchiveStampAndSkippedRows) {
@@ -123,7 +126,8 @@ TEST(CrashProtocol, QuestionShowsElevenLinesAndDots) {
             str("Обнаружен файл с протоколом последнего аварийного запуска:\r\n"_cp) + rule;
         for (int i = 1; i <= std::min(count, 11); ++i) expected += "\r\nline " + std::to_string(i);
         if (count >= 11) expected += "\r\n...";
-        expected += "\r\n" + rule + "\r\n" + str("Добавить эти результаты к основной базе данных?"_cp);
+        expected +=
+            "\r\n" + rule + "\r\n" + str("Добавить эти результаты к основной базе данных?"_cp);
         EXPECT_EQ(q, expected);
         // Yes: the results are in the database and the protocol is gone.
         EXPECT_EQ(dir.read("alltests"), "\r\n\r\n" + joinLinesCrLf(lines));
@@ -162,6 +166,7 @@ TEST(CrashProtocol, AFailedDatabaseKeepsTheProtocol) {
     messages.answers = {true};
     recoverCrashProtocols(dir.path(), 0, "/nonexistent-folder/alltests", messages);
     ASSERT_EQ(messages.entries.size(), 2u);
-    EXPECT_EQ(messages.entries[1].text, str("Не удалось обновить базу данных с результатами тестов."_cp));
+    EXPECT_EQ(messages.entries[1].text,
+              str("Не удалось обновить базу данных с результатами тестов."_cp));
     EXPECT_TRUE(dir.exists("__cur_test__.0"));
 }

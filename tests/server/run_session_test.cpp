@@ -31,7 +31,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+    return std::string(v);
+}
 
 struct NoEditor : QuestionEditor {
     std::optional<TQuest> edit(const TQuest&, const std::string&) override { return std::nullopt; }
@@ -140,7 +142,9 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
         ASSERT_TRUE(quest);
         EXPECT_TRUE(startsWith(quest->Text, std::to_string(i) + ".")) << quest->Text;
         EXPECT_EQ(quest->Text.find("%%"), std::string::npos);  // variables substituted
-        if (!quest->Picture.empty()) EXPECT_TRUE(fileExists(net(quest->Picture + ".0")));
+        if (!quest->Picture.empty()) {
+            EXPECT_TRUE(fileExists(net(quest->Picture + ".0")));
+        }
     }
     EXPECT_EQ(run->values().questionTexts.size(), static_cast<std::size_t>(total));
 
@@ -159,8 +163,8 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     ASSERT_TRUE(station.sendRecord(res + ".1804289383", final, announcement.code));
     run->poll();
     EXPECT_EQ(grid.object(0, 1), 1);
-    EXPECT_EQ(grid.cell(2, 1), "100 (" + std::to_string(total) + str(" из "_cp) +
-                                   std::to_string(total) + ")");
+    EXPECT_EQ(grid.cell(2, 1),
+              "100 (" + std::to_string(total) + str(" из "_cp) + std::to_string(total) + ")");
 
     // Closing stores the results and cleans up.
     ASSERT_TRUE(run->close());
@@ -178,8 +182,9 @@ TEST_F(RunFixture, StartRefusalsAndClosingBeforeTheStart) {
     request.testDir = m_dir.path() + "root/none/";
     request.title = "T";
     EXPECT_FALSE(RunSession::start(env, request));
-    EXPECT_EQ(m_messages.entries.back().text,
-              str("Файл 'test.tst' с вопросами не найден в каталоге '"_cp) + request.testDir + "'.");
+    EXPECT_EQ(
+        m_messages.entries.back().text,
+        str("Файл 'test.tst' с вопросами не найден в каталоге '"_cp) + request.testDir + "'.");
 
     request.testDir = m_dir.path() + "root/02-geografiya/";
     request.questionCount = 4;
@@ -187,8 +192,9 @@ TEST_F(RunFixture, StartRefusalsAndClosingBeforeTheStart) {
     ASSERT_TRUE(run);
     m_messages.answers = {false};
     EXPECT_FALSE(run->close());  // the teacher changes his mind
-    EXPECT_EQ(m_messages.entries.back().text,
-              str("Текущий тест будет завершен. Вы действительно хотите закрыть окно тестирования?"_cp));
+    EXPECT_EQ(
+        m_messages.entries.back().text,
+        str("Текущий тест будет завершен. Вы действительно хотите закрыть окно тестирования?"_cp));
     m_messages.answers = {true};
     EXPECT_TRUE(run->close());
     EXPECT_FALSE(fileExists(m_dir.path() + "data/alltests"));

@@ -20,7 +20,9 @@ namespace {
 const std::string kCode = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A";
 const std::string kOtherCode = "\x0A\x09\x08\x07\x06\x05\x04\x03\x02\x01";
 
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+    return std::string(v);
+}
 
 struct Fixture {
     TempDir dir;
@@ -48,8 +50,9 @@ TEST(ServerExchange, AnnouncementIsReadableWithTheFixedKeyAndListed) {
     auto ex = f.exchange(3);
     ASSERT_TRUE(ex.publishAnnouncement(kCode, str("Физика"_cp), 20));
     std::vector<std::string> lines;
-    ASSERT_EQ(readEncipheredFile(exchangeKey(), f.dir.file(f.x("srvready.3")), false, lines, nullptr),
-              CipherRead::Ok);
+    ASSERT_EQ(
+        readEncipheredFile(exchangeKey(), f.dir.file(f.x("srvready.3")), false, lines, nullptr),
+        CipherRead::Ok);
     EXPECT_THAT(lines, ElementsAre(kCode, str("Физика"_cp), "20"));
     EXPECT_EQ(f.table.readAll(), "3~" + kCode + str("~Физика~20|"_cp));
 
@@ -63,7 +66,8 @@ TEST(ServerExchange, PackageCarriesTheCodeAndFailuresShowTheBox) {
     auto ex = f.exchange(0);
     ASSERT_TRUE(ex.publishPackage(kCode, {"1.4", "255", "0|5|95"}));
     std::vector<std::string> lines;
-    ASSERT_EQ(readEncipheredFile({}, f.dir.file(f.x("test.0")), true, lines, nullptr), CipherRead::Ok);
+    ASSERT_EQ(readEncipheredFile({}, f.dir.file(f.x("test.0")), true, lines, nullptr),
+              CipherRead::Ok);
     EXPECT_THAT(lines, ElementsAre("1.4", "255", "0|5|95"));
 
     srv::ServerExchange gone("/nonexistent-exchange/", 0, exchangeKey(), f.pacer, f.messages,
@@ -76,7 +80,7 @@ TEST(ServerExchange, PackageCarriesTheCodeAndFailuresShowTheBox) {
 TEST(ServerExchange, RegistrationsOfThisRunOnly) {
     Fixture f;
     f.station("WORK1@45120377.cli.1", {kCode, "1.4", str("Иванов"_cp)});
-    f.station("WORK2@100.cli.1", {kOtherCode, "1.4", "Stale"});   // an earlier run, same N
+    f.station("WORK2@100.cli.1", {kOtherCode, "1.4", "Stale"});    // an earlier run, same N
     f.station("WORK3@200.cli.0", {kCode, "1.4", "Other server"});  // run 0
     f.station("WORK4@300.cli.11", {kCode, "1.4", "Run eleven"});
     f.dir.write(f.x("WORK5@400.cli.1"), "half-written");  // listed by its name until readable
@@ -94,14 +98,16 @@ TEST(ServerExchange, OldProtocolStopsTheWalkWithItsBox) {
     auto ex = f.exchange(1);
     // Walked from the last: C is read, B stops the walk, A keeps its file name.
     EXPECT_THAT(ex.readRegistrations(kCode), ElementsAre("A@1.cli.1", "B@2.cli.1", "C@3: Gamma"));
-    EXPECT_THAT(f.messages.texts(),
-                ElementsAre(str("Неверная версия протокола обмена у клиентской программы на компьютере B. Обновите клиентскую программу."_cp)));
+    EXPECT_THAT(
+        f.messages.texts(),
+        ElementsAre(str(
+            "Неверная версия протокола обмена у клиентской программы на компьютере B. Обновите клиентскую программу."_cp)));
 }
 
 TEST(ServerExchange, StationFilesMatchTheirRunExactly) {
     Fixture f;
-    for (const char* name : {"W@1.res.3", "W@1.res.3.0123", "W@1.res.33", "W@1.log.3", "W@1.res.30.1",
-                             ".quizora-tmp-1-2", "W@2.res.3.01804289383"})
+    for (const char* name : {"W@1.res.3", "W@1.res.3.0123", "W@1.res.33", "W@1.log.3",
+                             "W@1.res.30.1", ".quizora-tmp-1-2", "W@2.res.3.01804289383"})
         f.dir.write(f.x(name), "x");
     std::filesystem::create_directory(f.dir.path() + "x/folder.res.3");
     auto ex = f.exchange(3);
@@ -126,15 +132,14 @@ TEST(ServerExchange, StationFileReadRetriesAndLogsChecksumErrorsOnce) {
               str("01.01.2027 00:00:00 Чтение файла W@2.res.2: ошибка контрольной суммы\r\n"_cp));
     EXPECT_EQ(f.pacer.pauses, 0);  // a checksum error does not wait
 
-    // A file that appears while the server retries is read.
-    f.pacer.onPause = [&](Millis now) {
-        if (now == Millis(500)) f.station("W@3.res.2", {"Late"});
-    };
-    EXPECT_THAT(*ex.readStationFile("W@3.res.2"), ElementsAre("Late"));
-    // A missing file gives up after 100 attempts, 5 seconds.
+    // A file that is gone is not waited for; one that cannot be opened is,
+    // for 100 attempts, 5 seconds.
     f.pacer.onPause = nullptr;
     auto before = f.pacer.now();
     EXPECT_FALSE(ex.readStationFile("W@9.res.2"));
+    EXPECT_EQ(f.pacer.now(), before);
+    std::filesystem::create_directory(f.dir.path() + "x/W@8.res.2");  // exists, cannot be read
+    EXPECT_FALSE(ex.readStationFile("W@8.res.2"));
     EXPECT_EQ(f.pacer.now() - before, Millis(99 * 50));
 }
 
@@ -142,14 +147,16 @@ TEST(ServerExchange, CleanWithoutAskRemovesTheRunOnly) {
     Fixture f;
     auto ex = f.exchange(4);
     ex.publishAnnouncement(kCode, "T", 5);
-    for (const char* name : {"test.4", "pic.bmp.4", "0_Pic.JPG.4", "s.wav.4", "d.rtf.4", "g.gif.4.1",
-                             "W@1.cli.4", "W@1.res.4", "W@1.res.4.0123", "W@1.log.4.77",
-                             // other runs and foreign files stay
-                             "pic.bmp.5", "W@1.res.44", "test.5", "srvready.5", "notes.txt"})
+    for (const char* name :
+         {"test.4", "pic.bmp.4", "0_Pic.JPG.4", "s.wav.4", "d.rtf.4", "g.gif.4.1", "W@1.cli.4",
+          "W@1.res.4", "W@1.res.4.0123", "W@1.log.4.77",
+          // other runs and foreign files stay
+          "pic.bmp.5", "W@1.res.44", "test.5", "srvready.5", "notes.txt"})
         f.dir.write(f.x(name), "x");
     ex.clean(false, false);
-    EXPECT_THAT(listDir(f.dir.path() + "x", false),
-                UnorderedElementsAre("pic.bmp.5", "W@1.res.44", "test.5", "srvready.5", "notes.txt"));
+    EXPECT_THAT(
+        listDir(f.dir.path() + "x", false),
+        UnorderedElementsAre("pic.bmp.5", "W@1.res.44", "test.5", "srvready.5", "notes.txt"));
     EXPECT_EQ(f.table.readAll(), "");
     EXPECT_THAT(f.messages.entries, IsEmpty());
 }
@@ -164,8 +171,9 @@ TEST(ServerExchange, CleanWithAskOffersToKeepCrashedResults) {
         auto ex = f.exchange(0);
         ex.clean(true, false);
         ASSERT_EQ(f.messages.entries.size(), 1u);
-        EXPECT_EQ(f.messages.entries[0].text,
-                  str("Обнаружены результаты предыдущего тестирования, \r\nкоторое завершилось аварийно.\r\nСохранить эти результаты?"_cp));
+        EXPECT_EQ(
+            f.messages.entries[0].text,
+            str("Обнаружены результаты предыдущего тестирования, \r\nкоторое завершилось аварийно.\r\nСохранить эти результаты?"_cp));
         if (keep)
             EXPECT_THAT(listDir(f.dir.path() + "x", false),
                         UnorderedElementsAre("W@1.cli.0", "W@1.res.0", "W@1.log.0"));
@@ -176,7 +184,8 @@ TEST(ServerExchange, CleanWithAskOffersToKeepCrashedResults) {
 
 TEST(ServerExchange, CleanKeepingTheTestLeavesServerFiles) {
     Fixture f;
-    for (const char* name : {"srvready.0", "test.0", "a.bmp.0", "W@1.res.0"}) f.dir.write(f.x(name), "x");
+    for (const char* name : {"srvready.0", "test.0", "a.bmp.0", "W@1.res.0"})
+        f.dir.write(f.x(name), "x");
     auto ex = f.exchange(0);
     ex.clean(true, true);  // no registration record: no question
     EXPECT_THAT(f.messages.entries, IsEmpty());

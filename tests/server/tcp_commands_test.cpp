@@ -159,9 +159,9 @@ TEST_F(TcpCommandsTest, PutWritesStationRecords) {
     EXPECT_EQ(replyTo("FPUTWORK1@45120377.log.3|new"), "FPUT");
     EXPECT_EQ(m_dir.read("WORK1@45120377.log.3"), "new");
 
-    for (std::string name : {"WORK1@45120377.cli.0", "WORK1@45120377.res.3.0123",
-                             "WORK1@45120377.log.12.01804289383", "user.name@example@1.res.3",
-                             "\xCA\xCB\xC0\xD1\xD1-1@5.res.3", "PC@0.cli.0"}) {
+    for (std::string name :
+         {"WORK1@45120377.cli.0", "WORK1@45120377.res.3.0123", "WORK1@45120377.log.12.01804289383",
+          "user.name@example@1.res.3", "\xCA\xCB\xC0\xD1\xD1-1@5.res.3", "PC@0.cli.0"}) {
         EXPECT_EQ(replyTo("FPUT" + name + "|r"), "FPUT") << name;
         EXPECT_EQ(m_dir.read(name), "r") << name;
     }
@@ -251,7 +251,8 @@ TEST(TcpCommandLog, LinesOfRequestsAndReplies) {
 }
 
 TEST(TcpCommandTable, RunningSessions) {
-    std::string table = formatActiveTest({0, kCode, "A", 20}) + formatActiveTest({12, kCode, "B", 5});
+    std::string table =
+        formatActiveTest({0, kCode, "A", 20}) + formatActiveTest({12, kCode, "B", 5});
     EXPECT_EQ(runningSessions(table), (std::set<int>{0, 12}));
     EXPECT_TRUE(runningSessions("~").empty());
     EXPECT_TRUE(runningSessions("").empty());

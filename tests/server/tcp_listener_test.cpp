@@ -58,8 +58,8 @@ struct RawClient {
     tcp::socket socket{io};
 
     explicit RawClient(int port) {
-        socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(port)));
+        socket.connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
     }
     void send(std::string_view bytes) {
         asio::write(socket, asio::buffer(bytes.data(), bytes.size()));
@@ -77,9 +77,7 @@ struct RawClient {
         char c;
         return stream.read(&c, 1) == 0;
     }
-    std::string peer() {
-        return "127.0.0.1:" + std::to_string(socket.local_endpoint().port());
-    }
+    std::string peer() { return "127.0.0.1:" + std::to_string(socket.local_endpoint().port()); }
 };
 
 std::string le32(std::int32_t v) {
@@ -95,14 +93,14 @@ protected:
 
     void open(ListenerOptions options) {
         m_listener.reset();
-        m_listener = std::make_unique<TcpListener>(
-            ListenerHooks{[this] { return m_dir.path(); },
-                          [this] {
-                              std::lock_guard lock(m_tableMutex);
-                              return m_table;
-                          },
-                          &m_serverLog},
-            std::move(options));
+        m_listener =
+            std::make_unique<TcpListener>(ListenerHooks{[this] { return m_dir.path(); },
+                                                        [this] {
+                                                            std::lock_guard lock(m_tableMutex);
+                                                            return m_table;
+                                                        },
+                                                        &m_serverLog},
+                                          std::move(options));
         ASSERT_TRUE(m_listener->open(0));
         m_port = m_listener->port();
     }
@@ -149,10 +147,18 @@ TEST_F(TcpListenerTest, StationRequestsAndTheirLogLines) {
     EXPECT_EQ(client->del("WORK1@45120377.res.0"), "NOFL");
     EXPECT_EQ(client->getOnce("..\\quizsrv.ini"), std::nullopt);
 
-    const std::vector<std::string> expected = {
-        ">LIST", "*~", ">LIST", "*" + table, "FGETsrvready.0", "Result = 1",
-        "FPUTWORK1@45120377.res.0|", "FDELWORK1@45120377.res.0", "> FDEL",
-        "FDELWORK1@45120377.res.0", "> NOFL", "FGET..\\quizsrv.ini"};
+    const std::vector<std::string> expected = {">LIST",
+                                               "*~",
+                                               ">LIST",
+                                               "*" + table,
+                                               "FGETsrvready.0",
+                                               "Result = 1",
+                                               "FPUTWORK1@45120377.res.0|",
+                                               "FDELWORK1@45120377.res.0",
+                                               "> FDEL",
+                                               "FDELWORK1@45120377.res.0",
+                                               "> NOFL",
+                                               "FGET..\\quizsrv.ini"};
     EXPECT_EQ(m_stationLog.lines(), expected);
     EXPECT_EQ(m_serverLog.waitFor(14).size(), 14u);
 }
@@ -170,19 +176,17 @@ TEST_F(TcpListenerTest, ServerLogLines) {
     c.send(net::encodeFrame("HELO"));
     EXPECT_TRUE(c.closedByPeer());
     const std::vector<std::string> expected = {
-        "*" + a.peer() + ">PING",
-        ">>ACCP>>" + a.peer(),
-        "*" + b.peer() + ">FGETsrvready.0",
-        ">>FPUT" + m_dir.file("srvready.0") + ">>" + b.peer(),
-        "*" + c.peer() + ">HELO",
-        ">>>>" + c.peer(),
+        "*" + a.peer() + ">PING",           ">>ACCP>>" + a.peer(),
+        "*" + b.peer() + ">FGETsrvready.0", ">>FPUT" + m_dir.file("srvready.0") + ">>" + b.peer(),
+        "*" + c.peer() + ">HELO",           ">>>>" + c.peer(),
     };
     EXPECT_EQ(m_serverLog.waitFor(6), expected);
 }
 
 TEST_F(TcpListenerTest, LargeFilesTravelWhole) {
     std::string picture(1 << 20, '\0');
-    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 7 + i / 251);
     m_dir.write("pic.bmp.0", picture);
     setTable(formatActiveTest({0, kCode, "Algebra", 20}));
     auto client = station(m_pacer);
@@ -246,15 +250,19 @@ TEST_F(TcpListenerTest, ManySilentConnectionsDoNotStopService) {
     // Both ends of every connection live in this process.
     rlimit lim{};
     ::getrlimit(RLIMIT_NOFILE, &lim);
+    const auto limit = static_cast<std::size_t>(lim.rlim_cur);
     const std::size_t count =
-        std::min<std::size_t>(2000, (static_cast<std::size_t>(lim.rlim_cur) - 300) / 2);
-    std::vector<std::unique_ptr<RawClient>> silent;
-    for (std::size_t i = 0; i < count; ++i) silent.push_back(std::make_unique<RawClient>(m_port));
+        std::min<std::size_t>(2000, limit > 600 ? (limit - 300) / 2 : limit / 4);
+    asio::io_context io;
+    std::vector<tcp::socket> silent;
+    const tcp::endpoint server(asio::ip::make_address("127.0.0.1"),
+                               static_cast<unsigned short>(m_port));
+    for (std::size_t i = 0; i < count; ++i) silent.emplace_back(io).connect(server);
 
     auto client = station(m_pacer);
     EXPECT_TRUE(client->put("WORK1@1.res.0", "record"));
     EXPECT_EQ(client->list(), "~");
-    for (auto& s : silent) EXPECT_EQ(s->socket.available(), 0u);
+    for (auto& s : silent) EXPECT_EQ(s.available(), 0u);
     EXPECT_TRUE(waitForConnections(count));
 }
 

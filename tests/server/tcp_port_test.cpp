@@ -50,8 +50,9 @@ TEST_F(TcpPortTest, OnlyTheSoleOrFirstCopyMayChangeIt) {
 }
 
 TEST_F(TcpPortTest, BadNumbersKeepTheOldPort) {
-    const std::string notNumber(("Неверный номер порта "_cp));
-    const std::string range(". Номер порта должен лежать в диапазоне 1-65535."_cp);
+    const std::string_view notNumberText = "Неверный номер порта "_cp;
+    const std::string_view rangeText = ". Номер порта должен лежать в диапазоне 1-65535."_cp;
+    const std::string notNumber(notNumberText), range(rangeText);
     struct Case {
         std::string text, message;
     };

@@ -1,0 +1,268 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "analysis.h"
+#include "analysis_chart.h"
+#include "cp1251.h"
+#include "results_fixture.h"
+
+using namespace quizora;
+using namespace quizora::srv;
+using quizora::testing::ResultsFixture;
+using quizora::testing::str;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::optional<int> percentOf(const std::vector<std::string>& lines) {
+    BlockTally t;
+    for (const auto& l : lines) tallyAnswerLine(l, t);
+    return blockPercent(t);
+}
+
+// The questions of a small run, numbered as in the package.
+const std::vector<std::string> kTexts{
+    str("0.Столица Франции?"_cp), str("1.Отметьте простые числа"_cp),
+    str("2.Сколько будет 2+2?&#&<f2>(ответ дайте числом)"_cp), "3.Nobody got here"};
+const std::vector<std::string> kLines{
+    str("0.Столица Франции?|||0|2|Париж|1|Лион|0|"_cp),
+    str("1.Отметьте простые числа|||1|4|2|1|3|1|4|0|6|0|"_cp),
+    str("2.Сколько будет 2+2?&#&<f2>(ответ дайте числом)|pic.bmp||2|1|4|1|"_cp),
+    "3.Nobody got here|||3|1|a$%$b|1|"};
+
+std::vector<std::string> answerLog(std::string pupil, std::vector<std::string> body) {
+    std::vector<std::string> l{"Test title", std::move(pupil)};
+    l.insert(l.end(), body.begin(), body.end());
+    return l;
+}
+
+}  // namespace
+
+TEST(AnalysisPercent, BlocksOfEveryKind) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::optional<int> percent;
+    };
+    const Case cases[] = {
+        {"one right", {"  + (+)  A"}, 100},
+        {"one wrong", {"  + (-)  B", "  - (+)  A"}, 0},
+        {"all right: one right and one wrong ticked",
+         {"  + (+)  A", "  - (+)  B", "  + (-)  C", "  - (-)  D"},
+         0},
+        {"all right: both right, no wrong", {"  + (+)  A", "  + (+)  B", "  - (-)  C"}, 100},
+        {"all right: one of two, no wrong", {"  + (+)  A", "  - (+)  B", "  - (-)  C"}, 50},
+        {"12.5 goes to the even 12",
+         {"  + (+)  1", "  - (+)  2", "  - (+)  3", "  - (+)  4", "  - (+)  5", "  - (+)  6",
+          "  - (+)  7", "  - (+)  8"},
+         12},
+        {"37.5 goes to the even 38",
+         {"  + (+)  1", "  + (+)  2", "  + (+)  3", "  - (+)  4", "  - (+)  5", "  - (+)  6",
+          "  - (+)  7", "  - (+)  8"},
+         38},
+        {"number right", {str("  7 (7)  верно"_cp)}, 100},
+        {"number wrong", {str("  8 (7)  неверно"_cp)}, 0},
+        {"matching two of three",
+         {str("  + A <-> B (B)  верно"_cp), str("  - C <-> E (D)  неверно"_cp),
+          str("  + E <-> F (F)  верно"_cp)},
+         67},
+        {"nothing right to count", {"  - (-)  x", "  + (-)  y"}, std::nullopt},
+        {"no lines", {}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(percentOf(c.lines), c.percent) << c.what;
+
+    EXPECT_EQ(roundHalfEven(5, 2), 2);
+    EXPECT_EQ(roundHalfEven(7, 2), 4);
+    EXPECT_EQ(roundHalfEven(-5, 2), -2);
+    EXPECT_EQ(roundHalfEven(200, 3), 67);
+}
+
+TEST(AnalysisAnswers, ShownAsTheEditorShowsThem) {
+    EXPECT_EQ(answersTextOf(kLines[0]), str("  (+) Париж\r\n  (-) Лион"_cp));
+    EXPECT_EQ(answersTextOf(kLines[2]), "  4");
+    // Alternatives: "$%$" as "|", a literal bar ("%#%" in the line) as "\|".
+    EXPECT_EQ(answersTextOf("0.Q|||3|1|Moscow$%$a%#%b|1|"), "  Moscow|a\\|b");
+    EXPECT_EQ(answersTextOf(str("0.Q|||5|2|Москва&#&Россия|1|Париж&#&Франция|1|"_cp)),
+              str("  (+) Москва <-> Россия\r\n  (+) Париж <-> Франция"_cp));
+    EXPECT_EQ(answersTextOf("0.Q|||0|9|"), "");  // not a question line
+}
+
+TEST(Analysis, CountsEachPupilPerQuestionFromTheLogs) {
+    ResultsFixture f(3, 4);
+    f.station("A@1.log.3", answerLog(str(" Иванов "_cp),
+                                     {str("0.Столица Франции?"_cp), "  + (+)  Paris",
+                                      str("2.Сколько будет 2+2?&#&<f2>(ответ дайте числом)"_cp),
+                                      str("  4 (4)  верно"_cp)}));
+    f.station("B@2.log.3.0123",
+              answerLog(str("Петров"_cp), {str("0.СТОЛИЦА ФРАНЦИИ?"_cp), "  + (+)  Paris"}));
+    f.station("C@3.log.3",
+              answerLog(str("Сидоров"_cp), {str("0.Столица Франции?"_cp), "  + (-)  Lyon",
+                                            "  - (+)  Paris", "not a question", "  stray"}));
+    f.station("D@4.res.3", {"not a log"});
+    Analysis a;
+    a.start(kTexts, kLines);
+    a.refresh(f.exchange);
+
+    const auto& q = a.questions();
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[0].data.count, 3);
+    EXPECT_EQ(q[0].data.total, 200);
+    EXPECT_EQ(a.average(0), 67);
+    EXPECT_EQ(q[0].data.byComputer, "\r\n100% (A@1.3)\r\n100% (B@2.3.0123)\r\n  0% (C@3.3)");
+    EXPECT_EQ(q[0].data.byPupil, str("\r\n100% (Иванов)\r\n100% (Петров)\r\n  0% (Сидоров)"_cp));
+    EXPECT_EQ(q[2].data.count, 1);
+    EXPECT_EQ(a.average(2), 100);
+    EXPECT_EQ(q[3].data.count, 0);
+    EXPECT_EQ(a.average(3), std::nullopt);
+    EXPECT_EQ(a.average(9), std::nullopt);
+
+    // Recomputed from scratch on every refresh.
+    f.remove("C@3.log.3");
+    a.refresh(f.exchange);
+    EXPECT_EQ(q[0].data.count, 2);
+    EXPECT_EQ(q[0].data.total, 200);
+}
+
+TEST(Analysis, DamagedLogsWaitForTheNextPoll) {
+    ResultsFixture f(3, 4);
+    f.halfWritten("A@1.log.3", answerLog("P", {kTexts[0], "  + (+)  Paris"}));
+    Analysis a;
+    a.start(kTexts, kLines);
+    a.refresh(f.exchange);
+    EXPECT_EQ(a.questions()[0].data.count, 0);
+    f.station("A@1.log.3", answerLog("P", {kTexts[0], "  + (+)  Paris"}));
+    a.refresh(f.exchange);
+    EXPECT_EQ(a.questions()[0].data.count, 1);
+}
+
+TEST(Analysis, HostileLogsStayBounded) {
+    Analysis a;
+    a.start(kTexts, kLines);
+    std::vector<std::string> lines{"title", std::string(100000, 'N')};
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back(kTexts[0]);  // the same question over and over
+        lines.push_back("  + (+)  Paris");
+        lines.push_back("12345678901234567890");
+        lines.push_back("");
+    }
+    lines.push_back(kTexts[2]);
+    for (int i = 0; i < 20000; ++i) lines.push_back(str("  x (y)  верно"_cp));
+    a.addLog("W@1.log.3", lines, 3);
+    a.addLog("W@2.log.3", {}, 3);
+    a.addLog("W@3.log.3", {"title only"}, 3);
+    a.addLog("odd name", {"t", "p", kTexts[1], "  + (+)  2"}, 3);
+
+    const auto& d0 = a.questions()[0].data;
+    EXPECT_EQ(d0.count, 1);  // a pupil counts once per question
+    EXPECT_EQ(d0.byPupil, "\r\n100% (" + std::string(Analysis::kMaxListedName, 'N') + ")");
+    EXPECT_EQ(a.questions()[1].data.byComputer, "\r\n100% (odd name)");
+    EXPECT_EQ(a.questions()[2].data.count, 1);
+    EXPECT_EQ(a.average(2), 100);
+}
+
+TEST(AnalysisChart, LayoutFollowsTheWidthAndBarCount) {
+    struct Case {
+        int bars, box;
+        int spacing, barWidth, width;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {10, 632, 16, 32, 632, false}, {20, 432, 6, 12, 432, false},
+        {30, 332, 4, 5, 332, false},  // bars narrowed to fit
+        {60, 332, 4, 8, 756, true},   // more than 50: full width, scrolls
+        {0, 10, 4, 8, 36, true},      // no questions, a tiny box: no hang
+        {40, 40, 4, 1, 236, true},    // bars never go below one pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bars) + " in " + std::to_string(c.box));
+        ChartLayout l = layoutChart(c.bars, c.box);
+        EXPECT_EQ(l.spacing, c.spacing);
+        EXPECT_EQ(l.barWidth, c.barWidth);
+        EXPECT_EQ(l.width, c.width);
+        EXPECT_EQ(l.scrolls, c.scrolls);
+    }
+    // The closed form gives what narrowing one pixel at a time gives.
+    for (int n = 1; n <= 50; ++n)
+        for (int box = 60; box <= 1400; box += 7) {
+            ChartLayout l = layoutChart(n, box);
+            const int a = box - 32;
+            int w = 2 * l.spacing;
+            while (w > 1 && n * w + (n + 1) * l.spacing >= a) --w;
+            ASSERT_EQ(l.barWidth, w) << n << " " << box;
+        }
+}
+
+TEST(AnalysisChart, LevelsAxesAndHitTest) {
+    ChartLevels v = chartLevels(177);
+    EXPECT_EQ(v.full, 166);
+    EXPECT_EQ(v.base, 173);
+    EXPECT_EQ(v.level(100), 7);
+    EXPECT_EQ(v.level(50), 90);
+    EXPECT_EQ(v.level(0), 173);
+
+    ChartLayout l = layoutChart(10, 632);  // s 16, w 32
+    ChartAxes ax = chartAxes(l, v);
+    EXPECT_EQ(ax.verticalBottom, 175);
+    EXPECT_EQ(ax.horizontalY, 172);
+    EXPECT_EQ(ax.horizontalRight, 627);
+    EXPECT_EQ(ax.tick100, 7);
+    EXPECT_EQ(ax.tick50, 90);
+
+    // Bar 0 spans 48..80, its zone ends half a spacing later, at 88.
+    struct Hit {
+        int x, bar;
+    };
+    for (auto h : {Hit{31, -1}, Hit{32, 0}, Hit{87, 0}, Hit{88, 1}, Hit{135, 1}, Hit{136, 2},
+                   Hit{519, 9}, Hit{520, -1}, Hit{615, -1}})
+        EXPECT_EQ(barAt(l, h.x), h.bar) << h.x;
+    EXPECT_EQ(barAt(layoutChart(0, 632), 100), -1);
+}
+
+TEST(AnalysisChart, BarsAreBandsOfGreenUnderTheAverageAndRedAbove) {
+    ChartLevels v = chartLevels(177);
+    ChartLayout l = layoutChart(10, 632);
+
+    auto empty = barRects(l, v, 0, std::nullopt, false);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0], (ChartRect{40, 3, 89, 176, kChartWhite}));
+    EXPECT_EQ(barRects(l, v, 0, std::nullopt, true)[0].colour, kChartSelected);
+    EXPECT_TRUE(barRects(l, v, 10, 50, false).empty());
+
+    auto rects = barRects(l, v, 1, 67, false);  // two of three right
+    ASSERT_EQ(rects.size(), 1u + 14 + 7);
+    // Greens from the bottom, the last ending at 67%; reds from the top.
+    EXPECT_EQ(rects[1], (ChartRect{96, v.level(5), 128, v.level(0), lowerBandColour(5)}));
+    EXPECT_EQ(rects[14], (ChartRect{96, v.level(67), 128, v.level(65), lowerBandColour(67)}));
+    EXPECT_EQ(rects[15], (ChartRect{96, v.level(100), 128, v.level(95), upperBandColour(95)}));
+    EXPECT_EQ(rects[21], (ChartRect{96, v.level(70), 128, v.level(67), upperBandColour(67)}));
+    // The bands cover the bar from 0% to 100% without gaps or overlaps.
+    int covered = 0;
+    for (std::size_t i = 1; i < rects.size(); ++i) covered += rects[i].bottom - rects[i].top;
+    EXPECT_EQ(covered, v.full);
+
+    EXPECT_EQ(lowerBandColour(5), (Rgb{217, 246, 217}));
+    EXPECT_EQ(lowerBandColour(90), (Rgb{0, 192, 0}));
+    EXPECT_EQ(lowerBandColour(100), (Rgb{0, 186, 0}));
+    EXPECT_EQ(upperBandColour(95), (Rgb{255, 217, 217}));
+    EXPECT_EQ(upperBandColour(10), (Rgb{255, 0, 0}));
+    EXPECT_EQ(upperBandColour(5), (Rgb{255, 0, 0}));
+
+    EXPECT_EQ(barRects(l, v, 2, 100, false).size(), 1u + 20);
+    EXPECT_EQ(barRects(l, v, 2, 0, false).size(), 1u + 20);
+}
+
+TEST(Analysis, FindsQuestionsByTextWhateverTheirNumbers) {
+    Analysis a;
+    a.start({"5.X", "0.Y", "Alpha", str("1.Ёлка"_cp)}, {});
+    EXPECT_EQ(a.findQuestion("5.x"), 0);
+    EXPECT_EQ(a.findQuestion("0.y"), 1);
+    EXPECT_EQ(a.findQuestion("ALPHA"), 2);
+    EXPECT_EQ(a.findQuestion(str("1.ёЛКА"_cp)), 3);
+    EXPECT_EQ(a.findQuestion("1.Y"), std::nullopt);
+    EXPECT_EQ(a.findQuestion("0.Y "), std::nullopt);
+    EXPECT_EQ(a.findQuestion(""), std::nullopt);
+
+    // Two questions with one text: the first takes the block.
+    a.start({"0.Same", "0.same"}, {});
+    EXPECT_EQ(a.findQuestion("0.SAME"), 0);
+}
