@@ -42,14 +42,6 @@ constexpr int unicodeToCp1251Constexpr(char32_t cp) {
 }
 
 template <std::size_t N>
-struct Utf8Literal {
-    char text[N]{};
-    constexpr Utf8Literal(const char (&s)[N]) {
-        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
-    }
-};
-
-template <std::size_t N>
 struct Cp1251Bytes {
     std::array<char, N> bytes{};
     std::size_t size = 0;
@@ -82,21 +74,29 @@ constexpr Cp1251Bytes<N> convertLiteral(const char (&s)[N]) {
     return out;
 }
 
-template <Utf8Literal L>
+template <char... Cs>
 struct Cp1251Storage {
-    static constexpr auto value = convertLiteral(L.text);
+    static constexpr char utf8[sizeof...(Cs) + 1] = {Cs..., '\0'};
+    static constexpr auto value = convertLiteral(utf8);
 };
 
 }  // namespace detail
 
 // "Текст"_cp is the Windows-1251 form of a UTF-8 source literal, made at
 // compile time, so fixed messages can be written readably in the sources.
-// clang 14 (our fuzzing compiler) crashes on a std::string variable
-// initialised from it in any form; take a std::string_view first
-// (`auto v = "…"_cp; std::string s(v);`) or use it inside an expression.
-template <detail::Utf8Literal L>
+// It is a string literal operator template over characters (an extension
+// both GCC and clang have); the standard form over a class-type parameter
+// crashes clang 14, our fuzzing and sanitizer compiler.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+template <typename C, C... Cs>
 constexpr std::string_view operator""_cp() {
-    return {detail::Cp1251Storage<L>::value.bytes.data(), detail::Cp1251Storage<L>::value.size};
+    using Storage = detail::Cp1251Storage<static_cast<char>(Cs)...>;
+    return {Storage::value.bytes.data(), Storage::value.size};
 }
+#pragma GCC diagnostic pop
 
 }  // namespace quizora
