@@ -13,8 +13,7 @@ using namespace std::string_literals;
 
 namespace {
 
-// Windows-1251 text as a std::string. (clang 14 crashes on a std::string
-// built straight from the literal in a variable's initialiser.)
+// Windows-1251 text as a std::string.
 std::string str(std::string_view cp) {
     return std::string(cp);
 }
