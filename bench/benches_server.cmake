@@ -2,3 +2,7 @@
 set(SERVER_BENCH_SOURCES bench_poll.cpp bench_start_test.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/benches_reports.cmake)
 list(APPEND SERVER_BENCH_SOURCES ${REPORTS_BENCH_SOURCES})
+include(${CMAKE_CURRENT_LIST_DIR}/benches_archive.cmake)
+list(APPEND SERVER_BENCH_SOURCES ${ARCHIVE_BENCH_SOURCES})
+include(${CMAKE_CURRENT_LIST_DIR}/benches_workbooks.cmake)
+list(APPEND SERVER_BENCH_SOURCES ${WORKBOOKS_BENCH_SOURCES})

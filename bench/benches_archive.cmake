@@ -1,0 +1,2 @@
+# Archive benchmark sources (relative to bench/).
+set(ARCHIVE_BENCH_SOURCES)

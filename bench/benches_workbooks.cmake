@@ -1,0 +1,2 @@
+# Workbook benchmark sources (relative to bench/).
+set(WORKBOOKS_BENCH_SOURCES)

@@ -1,0 +1,2 @@
+# Sources of this area (paths relative to server/core/).
+set(WORKBOOKS_SOURCES)

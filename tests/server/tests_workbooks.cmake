@@ -1,0 +1,1 @@
+# Tests of this area: quizora_add_test(...) lines.
