@@ -1,0 +1,293 @@
+// quizrun: one network test of a tests root from the command line, with the
+// server engine itself: announce, wait for registrations, start, print the
+// live table every two seconds, close when every station has finished (or
+// at a time limit), store the results. For machines without a display, for
+// demos and for tests.
+
+#include <csignal>
+#include <filesystem>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "active_tests.h"
+#include "cp1251.h"
+#include "crash_protocol.h"
+#include "exchange_settings.h"
+#include "file_util.h"
+#include "key_xor_crypt.h"
+#include "log_sink.h"
+#include "messages.h"
+#include "pacer.h"
+#include "platform/runtime_dir.h"
+#include "platform/server_copies.h"
+#include "question_selection.h"
+#include "random_source.h"
+#include "results_database.h"
+#include "run_question_list.h"
+#include "run_session.h"
+#include "tcp_listener.h"
+#include "test_dir.h"
+#include "text_util.h"
+
+using namespace quizora;
+using namespace quizora::srv;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+constexpr Millis kPollPeriod{2000};
+
+std::string u8(std::string_view cp) { return cp1251ToUtf8(cp); }
+
+RealPacer* g_pacer = nullptr;
+void onSignal(int) {
+    if (g_pacer) g_pacer->requestClose();
+}
+
+// Boxes become lines on the terminal; questions take the answer given on
+// the command line (the close question is always Yes).
+class TerminalMessages : public Messages {
+public:
+    bool keepCrashed = false;
+    void error(const std::string& text) override { std::cerr << "Ошибка: " << u8(text) << "\n"; }
+    void info(const std::string& text) override { std::cerr << u8(text) << "\n"; }
+    bool ask(const std::string& text) override {
+        bool crashed = text.find("аварийно"_cp) != std::string::npos;
+        bool answer = crashed ? keepCrashed : true;
+        std::cerr << u8(text) << (answer ? " — да\n" : " — нет\n");
+        return answer;
+    }
+};
+
+struct Options {
+    std::string root;
+    std::string test;
+    std::string exchange;
+    std::string data = ".";
+    int tcpPort = -1;
+    int session = 0;
+    int count = 0;
+    int minutes = 0;
+    int waitStations = 1;
+    int registerSeconds = 60;
+    int limitSeconds = 0;
+    bool stopRegistration = false;
+    bool keepCrashed = false;
+};
+
+void usage() {
+    std::cerr << "Использование: quizrun КОРЕНЬ ПАПКА_ТЕСТА [параметры]\n"
+                 "  --exchange DIR       каталог обмена (по умолчанию DATA/exchange)\n"
+                 "  --tcp PORT           обмен по TCP на этом порту (0 — любой свободный)\n"
+                 "  --data DIR           папка базы результатов и протоколов (по умолчанию .)\n"
+                 "  --session N          номер сессии (по умолчанию 0)\n"
+                 "  --count K            вопросов каждому ученику (по умолчанию все)\n"
+                 "  --minutes M          время на тест (по умолчанию из test.dsc)\n"
+                 "  --wait N             ждать N регистраций перед началом (по умолчанию 1)\n"
+                 "  --register-seconds S ждать регистраций не дольше S секунд (60)\n"
+                 "  --limit S            закончить через S секунд после начала (время теста + 1 мин)\n"
+                 "  --stop-registration  прекратить регистрацию при начале теста\n"
+                 "  --keep-crashed       сохранить результаты аварийного запуска\n";
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    if (argc < 3) return std::nullopt;
+    Options o;
+    o.root = withSlash(argv[1]);
+    o.test = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        auto number = [&](int& out) {
+            auto v = next();
+            auto n = v ? parseInt(*v) : std::nullopt;
+            if (!n) return false;
+            out = *n;
+            return true;
+        };
+        bool ok = true;
+        if (a == "--exchange") {
+            auto v = next();
+            ok = v.has_value();
+            if (ok) o.exchange = withSlash(*v);
+        } else if (a == "--data") {
+            auto v = next();
+            ok = v.has_value();
+            if (ok) o.data = *v;
+        } else if (a == "--tcp") {
+            ok = number(o.tcpPort) && o.tcpPort >= 0 && o.tcpPort <= 65535;
+        } else if (a == "--session") {
+            ok = number(o.session) && o.session >= 0;
+        } else if (a == "--count") {
+            ok = number(o.count) && o.count >= 0;
+        } else if (a == "--minutes") {
+            ok = number(o.minutes) && o.minutes >= 1 && o.minutes <= 600;
+        } else if (a == "--wait") {
+            ok = number(o.waitStations) && o.waitStations >= 0;
+        } else if (a == "--register-seconds") {
+            ok = number(o.registerSeconds) && o.registerSeconds >= 0;
+        } else if (a == "--limit") {
+            ok = number(o.limitSeconds) && o.limitSeconds > 0;
+        } else if (a == "--stop-registration") {
+            o.stopRegistration = true;
+        } else if (a == "--keep-crashed") {
+            o.keepCrashed = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::cerr << "Неверный параметр: " << a << "\n";
+            return std::nullopt;
+        }
+    }
+    if (o.exchange.empty()) o.exchange = withSlash(o.data) + "exchange/";
+    return o;
+}
+
+const char* statusText(int status) {
+    switch (status) {
+        case 1: return "тест завершен";
+        case -1: return "закончилось время";
+        case -2: return "прекратил тест";
+        default: return "выполняет тест";
+    }
+}
+
+void printTable(const ResultGrid& grid, int seconds) {
+    std::cout << "--- " << seconds << " с, участников: " << grid.resultCount() << "\n";
+    for (int row = 1; row <= grid.resultCount(); ++row)
+        std::cout << "  " << u8(grid.cell(0, row)) << " | " << u8(grid.cell(1, row)) << " | "
+                  << u8(grid.cell(2, row)) << " | " << u8(grid.cell(3, row)) << " | "
+                  << statusText(grid.object(0, row)) << "\n";
+    std::cout.flush();
+}
+
+bool everyoneFinished(const ResultGrid& grid, int expected) {
+    if (grid.resultCount() < std::max(expected, 1)) return false;
+    for (int row = 1; row <= grid.resultCount(); ++row)
+        if (grid.object(0, row) == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = parse(argc, argv);
+    if (!options) {
+        usage();
+        return kExitUsage;
+    }
+    const Options& o = *options;
+    const std::string testDir = o.root + o.test + "/";
+    TerminalMessages messages;
+    messages.keepCrashed = o.keepCrashed;
+    auto description = readDescription(testDir);
+    if (!description) {
+        std::cerr << "Не найден тест: " << testDir << "\n";
+        return kExitBadInput;
+    }
+    auto questions = loadQuestions(testDir, messages);
+    if (!questions || questions->empty()) {
+        std::cerr << "В тесте нет вопросов: " << testDir << "\n";
+        return kExitBadInput;
+    }
+    std::filesystem::create_directories(o.data);
+
+    RealPacer pacer;
+    g_pacer = &pacer;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    // The running-test table shared with other server copies of this user;
+    // a private one when the shared folder cannot be used.
+    std::unique_ptr<platform::ActiveTestsTable> shared;
+    std::unique_ptr<RunningTestTable> table;
+    std::string runtimeError;
+    std::string runtime = platform::defaultRuntimeDir();
+    if (platform::prepareRuntimeDir(runtime, &runtimeError)) {
+        shared = std::make_unique<platform::ActiveTestsTable>(runtime, messages);
+        if (shared->open()) table = std::make_unique<platform::SharedRunningTestTable>(*shared);
+    }
+    if (!table) table = std::make_unique<LocalTestTable>();
+
+    recoverCrashProtocols(o.data, o.session, withSlash(o.data) + kResultsDatabaseName, messages);
+
+    SelectionPanel panel;
+    panel.setUpForTest(static_cast<int>(questions->size()), o.count, description->minutes);
+    StdRandom random;
+    RunEnvironment env(pacer, messages, *table, nullptr, random);
+    env.exchangeDir = o.exchange;
+    env.exchangeKey = exchangeKey();
+    env.dataFolder = withSlash(o.data);
+    RunRequest request;
+    request.session = o.session;
+    request.testDir = testDir;
+    request.title = description->title;
+    request.runTitle = description->title + " (" + o.test + ")";
+    request.minutes = o.minutes > 0 ? o.minutes : description->minutes;
+    request.questionCount = panel.count();
+    request.restrictions = Restrictions::fromValues(-1, false, true, true, true);
+    request.restrictions.stopRegistration = o.stopRegistration;
+
+    std::unique_ptr<TcpListener> listener;
+    auto run = RunSession::start(env, request);
+    if (!run) return kExitBadInput;
+    if (o.tcpPort >= 0) {
+        listener = std::make_unique<TcpListener>(ListenerHooks{
+            [&] { return env.exchangeDir; }, [&] { return table->readAll(); }, nullptr});
+        if (!listener->open(o.tcpPort)) {
+            std::cerr << "Не удалось открыть TCP-соединение (порт " << o.tcpPort << ").\n";
+            run->close(true);
+            return kExitBadInput;
+        }
+        std::cout << "TCP: порт " << listener->port() << std::endl;
+    }
+    std::cout << "Тест «" << u8(description->title) << "», сессия " << o.session
+              << ", вопросов: " << panel.count() << ", время: " << request.minutes
+              << " мин\nКаталог обмена: " << o.exchange << "\nОжидание регистраций..."
+              << std::endl;
+
+    // Registration.
+    const Millis registerEnd = pacer.now() + Millis(1000LL * o.registerSeconds);
+    std::size_t shown = 0;
+    while (!pacer.closing()) {
+        run->poll();
+        const auto& reg = run->registrations();
+        for (; shown < reg.size(); ++shown) std::cout << "  + " << u8(reg[shown]) << std::endl;
+        if (static_cast<int>(reg.size()) >= o.waitStations || pacer.now() >= registerEnd) break;
+        pacer.pause(Millis(500));
+    }
+    const int registered = static_cast<int>(run->registrations().size());
+
+    // The test.
+    run->startTest([&] {
+        return buildSingleTestList(testDir, description->title, panel, true, random, messages);
+    });
+    std::cout << "Тест начат, зарегистрировано: " << registered << std::endl;
+    const int limit = o.limitSeconds > 0 ? o.limitSeconds : request.minutes * 60 + 60;
+    const Millis start = pacer.now();
+    while (!pacer.closing()) {
+        pacer.pause(kPollPeriod);
+        run->poll();
+        int seconds = static_cast<int>((pacer.now() - start).count() / 1000);
+        printTable(run->monitor()->grid(), seconds);
+        if (everyoneFinished(run->monitor()->grid(), registered) || seconds >= limit) break;
+    }
+
+    const auto report = run->resultsReport();
+    run->close();
+    if (listener) listener->close();
+    std::cout << "\nРезультаты:\n";
+    for (const auto& line : report) std::cout << u8(line) << "\n";
+    std::cout << "\nБаза результатов: " << withSlash(o.data) + kResultsDatabaseName << std::endl;
+    return kExitOk;
+}
