@@ -1,2 +1,2 @@
 # Workbook benchmark sources (relative to bench/).
-set(WORKBOOKS_BENCH_SOURCES)
+set(WORKBOOKS_BENCH_SOURCES bench_workbooks.cpp)

@@ -36,7 +36,8 @@ public:
         if (n <= 1 || m_draws.empty()) return 0;
         int v = m_draws[m_next < m_draws.size() ? m_next : m_draws.size() - 1];
         if (m_next < m_draws.size()) ++m_next;
-        return ((v % n) + n) % n;
+        const long long m = n;
+        return static_cast<int>(((v % m) + m) % m);
     }
 
 private:

@@ -99,8 +99,11 @@ std::optional<std::string> StationExchange::fetchSound(const std::string& name, 
 
 bool StationExchange::sendRecord(const std::string& name, const std::vector<std::string>& lines,
                                  const std::string& code) {
+    // The final record is written first and only then the interim one goes:
+    // if the final write fails, the server still has the latest interim one.
+    if (!putRecord(name, encipher(keyFromSessionCode(code), code, lines))) return false;
     if (auto interim = interimNameOf(name)) deleteFile(*interim);
-    return putRecord(name, encipher(keyFromSessionCode(code), code, lines));
+    return true;
 }
 
 // ---- directory mode ----

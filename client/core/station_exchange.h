@@ -69,7 +69,7 @@ public:
     std::optional<std::string> fetchSound(const std::string& name, int session);
 
     // A result record or answer log; `name` already holds "." N and any
-    // final suffix. Before a final record the interim one is deleted.
+    // final suffix. Once a final record is written the interim one is deleted.
     bool sendRecord(const std::string& name, const std::vector<std::string>& lines,
                     const std::string& code);
 

@@ -11,26 +11,6 @@ namespace quizora::srv {
 
 namespace {
 
-std::string scorePart(const std::string& result) {
-    std::size_t cut = result.find(' ');
-    if (cut == std::string::npos) cut = result.find('(');
-    return result.substr(0, cut) + "%";
-}
-
-std::string countPart(const std::string& result) {
-    std::size_t open = result.find('(');
-    return open == std::string::npos ? std::string() : result.substr(open);
-}
-
-std::string markPart(const std::string& mark) {
-    return mark.substr(0, mark.find(':'));
-}
-
-std::string timePart(const std::string& mark) {
-    std::size_t colon = mark.find(':');
-    return colon == std::string::npos ? std::string() : mark.substr(colon + 1);
-}
-
 std::string padRight(const std::string& s, std::size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
@@ -40,6 +20,45 @@ std::string padLeft(const std::string& s, std::size_t width) {
 }
 
 }  // namespace
+
+std::string scorePart(std::string_view result) {
+    std::size_t cut = result.find(' ');
+    if (cut == std::string_view::npos) cut = result.find('(');
+    return std::string(result.substr(0, cut)) + "%";
+}
+
+std::string countPart(std::string_view result) {
+    std::size_t open = result.find('(');
+    return open == std::string_view::npos ? std::string() : std::string(result.substr(open));
+}
+
+std::string markPart(std::string_view mark) {
+    return std::string(mark.substr(0, mark.find(':')));
+}
+
+std::string timePart(std::string_view mark) {
+    std::size_t colon = mark.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(mark.substr(colon + 1));
+}
+
+std::vector<std::string> reportHeader(const std::string& title, int highestMark, int highestPercent,
+                                      const std::string& now) {
+    return {title,
+            std::string(title.size(), '-'),
+            std::string("Шкала отметок: «"_cp) + std::to_string(highestMark) +
+                std::string("» = "_cp) + std::to_string(highestPercent) + " " +
+                ballWord(highestPercent),
+            "",
+            now,
+            ""};
+}
+
+std::vector<ReportRow> reportRowsOf(const ResultGrid& grid) {
+    std::vector<ReportRow> rows;
+    for (int row = 1; row <= grid.resultCount(); ++row)
+        rows.push_back({grid.cell(0, row), grid.cell(2, row), grid.cell(3, row)});
+    return rows;
+}
 
 std::vector<std::string> buildResultsReport(const ResultsReportInput& in) {
     std::vector<const ReportRow*> rows;
@@ -53,17 +72,9 @@ std::vector<std::string> buildResultsReport(const ResultsReportInput& in) {
     }
     if (rows.empty()) return {};
 
-    std::vector<std::string> lines;
     std::string title = in.runTitle;
     if (in.fullArchive) title = "@" + in.startStamp + " " + title;
-    lines.push_back(title);
-    lines.push_back(std::string(title.size(), '-'));
-    lines.push_back(std::string("Шкала отметок: «"_cp) + std::to_string(in.highestMark) +
-                    std::string("» = "_cp) + std::to_string(in.highestPercent) + " " +
-                    ballWord(in.highestPercent));
-    lines.push_back("");
-    lines.push_back(in.now);
-    lines.push_back("");
+    std::vector<std::string> lines = reportHeader(title, in.highestMark, in.highestPercent, in.now);
     // "%-W0s    %W1s %W2s - %2s  (%s)"
     for (const ReportRow* row : rows)
         lines.push_back(padRight(row->name, w0) + "    " + padLeft(scorePart(row->result), w1) +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "marks_scale.h"
+#include "result_grid.h"
 
 namespace quizora::srv {
 
@@ -31,6 +32,20 @@ struct ResultsReportInput {
 
 // Empty when no row has a name or a result.
 std::vector<std::string> buildResultsReport(const ResultsReportInput& input);
+
+// The data rows of the grid in grid order, as the reports read them.
+std::vector<ReportRow> reportRowsOf(const ResultGrid& grid);
+
+// The six lines every text report starts with: the title, a rule of "-" as
+// long as it, the marks scale, an empty line, `now`, an empty line.
+std::vector<std::string> reportHeader(const std::string& title, int highestMark, int highestPercent,
+                                      const std::string& now);
+
+// Parts of a result text «75 (15 из 20)» and a mark text «4:12:34».
+std::string scorePart(std::string_view result);  // «75%»
+std::string countPart(std::string_view result);  // «(15 из 20)», or empty
+std::string markPart(std::string_view mark);     // «4»
+std::string timePart(std::string_view mark);     // «12:34», or empty
 
 // The current local date and time as the report's fifth line wants it.
 std::string reportStamp();

@@ -1,6 +1,7 @@
 #include "server_exchange.h"
 
 #include <algorithm>
+#include <set>
 
 #include "cp1251.h"
 #include "exchange_names.h"
@@ -93,6 +94,12 @@ std::vector<std::string> ServerExchange::listStationFiles(std::string_view kind)
         if (isRunFileOfKind(name, kind, m_session) && fileExists(m_dir + name))
             names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
+    // A station writes its final record before it removes the interim one;
+    // while both are there, the final one speaks for the station.
+    std::set<std::string> replaced;
+    for (const auto& name : names)
+        if (auto interim = interimNameOf(name)) replaced.insert(*interim);
+    std::erase_if(names, [&](const std::string& n) { return replaced.count(n) > 0; });
     return names;
 }
 

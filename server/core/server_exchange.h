@@ -35,7 +35,8 @@ public:
     std::vector<std::string> readRegistrations(const std::string& code);
 
     // Names (without folder) of the run's result records (kResultKind) or
-    // answer logs (kLogKind), interim and final, in byte order.
+    // answer logs (kLogKind), interim and final, in byte order; an interim
+    // record whose final one is already there is left out.
     std::vector<std::string> listStationFiles(std::string_view kind) const;
 
     // Reads a station file with its own header: up to 100 attempts 50 ms

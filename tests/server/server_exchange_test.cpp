@@ -112,8 +112,17 @@ TEST(ServerExchange, StationFilesMatchTheirRunExactly) {
     std::filesystem::create_directory(f.dir.path() + "x/folder.res.3");
     auto ex = f.exchange(3);
     EXPECT_THAT(ex.listStationFiles(kResultKind),
-                ElementsAre("W@1.res.3", "W@1.res.3.0123", "W@2.res.3.01804289383"));
+                ElementsAre("W@1.res.3.0123", "W@2.res.3.01804289383"));
     EXPECT_THAT(ex.listStationFiles(kLogKind), ElementsAre("W@1.log.3"));
+
+    // While a station's final record and its interim one are both there, the
+    // final one stands for the station.
+    f.dir.write(f.x("W@2.res.3"), "x");
+    f.dir.write(f.x("W@2.log.3"), "x");
+    f.dir.write(f.x("W@2.log.3.5"), "x");
+    EXPECT_THAT(ex.listStationFiles(kResultKind),
+                ElementsAre("W@1.res.3.0123", "W@2.res.3.01804289383"));
+    EXPECT_THAT(ex.listStationFiles(kLogKind), ElementsAre("W@1.log.3", "W@2.log.3.5"));
 }
 
 TEST(ServerExchange, StationFileReadRetriesAndLogsChecksumErrorsOnce) {
