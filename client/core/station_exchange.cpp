@@ -178,7 +178,8 @@ int TcpStationExchange::readAnnouncement(int session, Announcement& out) {
     std::optional<std::string> table = m_lastList ? m_lastList() : m_client.list();
     if (!table) return 1;
     for (const auto& entry : parseActiveTests(*table)) {
-        if (entry.session != session || entry.minutes <= 0) continue;
+        if (entry.session != session) continue;
+        if (entry.minutes <= 0) return 2;  // an entry without a time limit is a bad one
         out.code = entry.code;
         out.title = entry.title;
         out.minutes = entry.minutes;
