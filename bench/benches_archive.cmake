@@ -1,2 +1,2 @@
 # Archive benchmark sources (relative to bench/).
-set(ARCHIVE_BENCH_SOURCES)
+set(ARCHIVE_BENCH_SOURCES bench_archive.cpp)

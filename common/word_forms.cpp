@@ -39,4 +39,8 @@ std::string variantWord(int n) {
     return pick(formIndex(n, 11), "вариант"_cp, "варианта"_cp, "вариантов"_cp);
 }
 
+std::string recordWord(int n) {
+    return pick(formIndex(n, 11), "запись"_cp, "записи"_cp, "записей"_cp);
+}
+
 }  // namespace quizora

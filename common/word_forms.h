@@ -12,5 +12,7 @@ std::string ballWord(int n);
 std::string questionWord(int n);
 // "вариант", "варианта" or "вариантов" after n.
 std::string variantWord(int n);
+// "запись", "записи" or "записей" after n.
+std::string recordWord(int n);
 
 }  // namespace quizora
