@@ -14,6 +14,9 @@
 #include "media_staging.h"
 #include "quest.h"
 #include "results_database.h"
+#include "session_reports.h"
+#include "web_report.h"
+#include "workbooks.h"
 #include "text_util.h"
 #include "word_forms.h"
 
@@ -266,7 +269,8 @@ bool RunSession::close(bool desktopEnding) {
         bool stored =
             report.empty() ||
             appendToResultsDatabase(withSlash(m_env.dataFolder) + kResultsDatabaseName, report);
-        if (m_env.storeArchives) m_env.storeArchives(m_values, *m_monitor);
+        if (!report.empty() && m_request.fullArchive) storeWebArchive();
+        if (!report.empty() && m_request.xlsArchive) storeXlsArchive();
         // The protocol stays when the results could not be stored: it is
         // offered again at the next start, so nothing is lost.
         if (stored) dropCrashProtocol(m_values.crashProtocolPath);
@@ -274,6 +278,58 @@ bool RunSession::close(bool desktopEnding) {
     m_closed = true;
     if (!desktopEnding) m_exchange->clean(false, m_request.noDelete);
     return true;
+}
+
+namespace {
+
+// Creates the last level of an archive folder when it is missing.
+bool archiveFolderReady(const std::string& folder) {
+    if (dirExists(folder)) return true;
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
+    return dirExists(folder);
+}
+
+WorkbookTime workbookTimeNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+void RunSession::storeWebArchive() {
+    const std::string folder = withSlash(m_request.archiveDir);
+    if (!archiveFolderReady(folder)) {
+        m_env.messages.error(std::string("Не удалось найти или создать каталог "_cp) + folder +
+                             std::string(" для сохранения отчётов."_cp));
+        return;
+    }
+    const std::string now = m_env.reportClock ? m_env.reportClock() : reportStamp();
+    WebReportInput input;
+    input.shortTitle = m_values.title;
+    input.now = now;
+    input.analysis = buildAnalysisReportLines(
+        analysisReportInput(m_values, m_monitor->analysis(), m_request.runTitle, now));
+    input.participants = webParticipants(
+        m_monitor->grid(), [&](const ResultEntry& entry) -> std::optional<ParticipantLog> {
+            auto lines = m_exchange->readStationFile(answerLogName(entry.data));
+            if (!lines) return std::nullopt;
+            PreparedLog prepared = prepareAnswerLog(*lines, entry.name, entry.data.computer);
+            return ParticipantLog{prepared.pupil + " (" + prepared.computer + ")",
+                                  orderByQuestionNumber(prepared.lines)};
+        });
+    const std::string path = folder + webReportName(m_values.startStamp);
+    if (saveWebReport(path, buildWebReport(input), m_env.messages)) m_webPage = path;
+}
+
+void RunSession::storeXlsArchive() {
+    const auto& results = m_monitor->results();
+    QuestionSheetData data{m_values.title, m_monitor->analysis().questions(), results,
+                           m_values.sections};
+    if (auto path = srv::storeXlsArchive(m_request.xlsDir, data, workbookTimeNow(), m_env.messages))
+        m_workbook = *path;
 }
 
 }  // namespace quizora::srv

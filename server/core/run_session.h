@@ -94,8 +94,6 @@ struct RunEnvironment {
     // "dd.mm.yyyy   hh:nn:ss" for reports; "yyyy-mm-dd_hh-nn-ss" for the start.
     std::function<std::string()> reportClock = reportStamp;
     std::function<std::string()> startClock;
-    // Storing in the full HTML and spreadsheet archives (the reports' code).
-    std::function<void(const RunValues&, const ResultMonitor&)> storeArchives;
 };
 
 struct RunRequest {
@@ -109,7 +107,10 @@ struct RunRequest {
     MarksScale scale;
     bool multiTest = false;
     bool noDelete = false;
-    bool fullArchive = false;
+    bool fullArchive = false;  // the web-page archive, in archiveDir
+    std::string archiveDir;
+    bool xlsArchive = false;  // the spreadsheet archive, in xlsDir
+    std::string xlsDir;
     Restrictions restrictions;
 };
 
@@ -149,8 +150,14 @@ public:
     // session ends nothing is asked and the folder is left as it is.
     bool close(bool desktopEnding = false);
 
+    // Where the last close stored the run's web page and workbook.
+    const std::string& storedWebPage() const { return m_webPage; }
+    const std::string& storedWorkbook() const { return m_workbook; }
+
 private:
     RunSession(RunEnvironment& env, RunRequest request);
+    void storeWebArchive();
+    void storeXlsArchive();
 
     RunEnvironment& m_env;
     RunRequest m_request;
@@ -163,6 +170,8 @@ private:
     std::vector<std::string> m_package;
     bool m_started = false;
     bool m_closed = false;
+    std::string m_webPage;
+    std::string m_workbook;
 };
 
 // "yyyy-mm-dd_hh-nn-ss" of now, local time.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_log_view.h"
 #include "messages.h"
 #include "result_grid.h"
 #include "results_report.h"
@@ -16,13 +17,9 @@
 
 namespace quizora::srv {
 
-// Style of a line of a pupil's prepared answer log.
-enum class AnswerLineStyle { Question, Plain, Answer, Error };
-
-struct AnswerLogLine {
-    std::string text;
-    AnswerLineStyle style = AnswerLineStyle::Question;
-};
+// A line of a pupil's prepared answer log, as the answer-log view has it.
+using AnswerLineStyle = LogStyle;
+using AnswerLogLine = LogLine;
 
 // A pupil's answer log prepared as for the answer-log view and ordered by
 // question number: its name line «pupil (computer)» and the lines after it.

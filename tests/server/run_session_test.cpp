@@ -106,6 +106,10 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     request.minutes = panel.minutes();
     request.questionCount = panel.count();
     request.restrictions = Restrictions::fromValues(2, true, true, true, false);
+    request.fullArchive = true;
+    request.archiveDir = m_dir.path() + "data/DB/";
+    request.xlsArchive = true;
+    request.xlsDir = m_dir.path() + "data/DBXLS/";
     m_messages.entries.clear();
     auto run = RunSession::start(env, request);
     ASSERT_TRUE(run);
@@ -161,6 +165,10 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     std::vector<std::string> final = {str("Иванов"_cp), "02:10"};
     for (int i = 0; i < total; ++i) final.push_back("100");
     ASSERT_TRUE(station.sendRecord(res + ".1804289383", final, announcement.code));
+    ASSERT_TRUE(station.sendRecord("WORK1@100.log.0.1804289383",
+                                   {str("Арифметика"_cp), str("Иванов"_cp),
+                                    run->values().questionTexts[0], "56"},
+                                   announcement.code));
     run->poll();
     EXPECT_EQ(grid.object(0, 1), 1);
     EXPECT_EQ(grid.cell(2, 1),
@@ -171,6 +179,12 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     const std::string db = readFile(m_dir.path() + "data/alltests").value_or("");
     EXPECT_THAT(db, HasSubstr(str("Арифметика (01-arifmetika)"_cp)));
     EXPECT_THAT(db, HasSubstr(str("Иванов    100% ("_cp)));
+    EXPECT_THAT(db, HasSubstr("@2026-12-16_10-45-00 "));  // stored with the full archive
+    // The web page and the workbook went to their folders.
+    EXPECT_EQ(run->storedWebPage(), m_dir.path() + "data/DB/2026-12-16_10-45-00.html");
+    EXPECT_THAT(readFile(run->storedWebPage()).value_or(""), HasSubstr("Иванов"));
+    ASSERT_FALSE(run->storedWorkbook().empty());
+    EXPECT_TRUE(fileExists(run->storedWorkbook()));
     EXPECT_FALSE(fileExists(run->values().crashProtocolPath));
     EXPECT_THAT(listDir(m_dir.path() + "net", false), IsEmpty());
     EXPECT_EQ(m_table.readAll(), "");

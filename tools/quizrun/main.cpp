@@ -237,6 +237,10 @@ int main(int argc, char** argv) {
     request.questionCount = panel.count();
     request.restrictions = Restrictions::fromValues(-1, false, true, true, true);
     request.restrictions.stopRegistration = o.stopRegistration;
+    request.fullArchive = true;
+    request.archiveDir = withSlash(o.data) + "DB/";
+    request.xlsArchive = true;
+    request.xlsDir = withSlash(o.data) + "DBXLS/";
 
     std::unique_ptr<TcpListener> listener;
     auto run = RunSession::start(env, request);
@@ -288,6 +292,10 @@ int main(int argc, char** argv) {
     if (listener) listener->close();
     std::cout << "\nРезультаты:\n";
     for (const auto& line : report) std::cout << u8(line) << "\n";
-    std::cout << "\nБаза результатов: " << withSlash(o.data) + kResultsDatabaseName << std::endl;
+    std::cout << "\nБаза результатов: " << withSlash(o.data) + kResultsDatabaseName << "\n";
+    if (!run->storedWebPage().empty()) std::cout << "Веб-страница: " << run->storedWebPage() << "\n";
+    if (!run->storedWorkbook().empty())
+        std::cout << "Таблица Excel: " << cp1251ToUtf8(run->storedWorkbook()) << "\n";
+    std::cout.flush();
     return kExitOk;
 }
