@@ -115,3 +115,28 @@ TEST_P(Classroom, EveryPupilArrivesWithTheScoreTheAnswersEarn) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Classroom, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tcp" : "Directory"; });
+
+TEST(ClassroomRegistration, StoppedRegistrationShutsALateStationOut) {
+    TempDir dir;
+    const std::string data = dir.path() + "data";
+    const std::string exchange = data + "/exchange/";
+    std::filesystem::create_directories(exchange);
+    const std::string root = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests";
+    pid_t runner = spawn({QUIZRUN, root, "02-geografiya", "--data", data, "--wait", "2",
+                          "--register-seconds", "60", "--limit", "60", "--stop-registration"},
+                         dir.path() + "server.log");
+    pid_t onTime = spawn({QUIZSIM, "--dir", exchange, "--stations", "2", "--pace", "300",
+                          "--surname", "Вовремя"},
+                         dir.path() + "ontime.log");
+    pid_t late = spawn({QUIZSIM, "--dir", exchange, "--stations", "1", "--late", "4000",
+                        "--register-wait", "3", "--prefix", "LATE", "--surname", "Опоздал"},
+                       dir.path() + "late.log");
+    EXPECT_EQ(waitFor(onTime), 0) << readText(dir.path() + "ontime.log");
+    EXPECT_EQ(waitFor(late), 1);  // the test is no longer listed
+    EXPECT_THAT(readText(dir.path() + "late.log"), ::testing::HasSubstr("тест не найден"));
+    EXPECT_EQ(waitFor(runner), 0);
+    const std::string db = quizora::cp1251ToUtf8(readText(data + "/alltests"));
+    EXPECT_THAT(db, ::testing::HasSubstr("Вовремя 1"));
+    EXPECT_THAT(db, ::testing::HasSubstr("Вовремя 2"));
+    EXPECT_THAT(db, ::testing::Not(::testing::HasSubstr("Опоздал")));
+}

@@ -8,6 +8,8 @@
 
 #include "../temp_dir.h"
 #include "active_tests.h"
+#include "archive.h"
+#include "archive_search.h"
 #include "catalog.h"
 #include "cp1251.h"
 #include "exchange_names.h"
@@ -185,6 +187,24 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     EXPECT_THAT(readFile(run->storedWebPage()).value_or(""), HasSubstr("Иванов"));
     ASSERT_FALSE(run->storedWorkbook().empty());
     EXPECT_TRUE(fileExists(run->storedWorkbook()));
+
+    // The archive finds the pupil by name, by test and by the storing date.
+    auto archive = ArchiveFile::load(m_dir.path() + "data/alltests");
+    ASSERT_TRUE(archive);
+    ArchiveQuery byName;
+    byName.name = str("иванов"_cp);
+    auto hits = searchArchive(archive->lines(), byName);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].data.score, 100);
+    EXPECT_EQ(hits[0].data.date, "16.12.2026");
+    ArchiveQuery byTest;
+    byTest.test = str("Арифметика"_cp);
+    byTest.from = 20261216;
+    byTest.to = 20261216;
+    EXPECT_EQ(searchArchive(archive->lines(), byTest).size(), 1u);
+    byTest.from = 20261217;
+    byTest.to = std::nullopt;
+    EXPECT_TRUE(searchArchive(archive->lines(), byTest).empty());
     EXPECT_FALSE(fileExists(run->values().crashProtocolPath));
     EXPECT_THAT(listDir(m_dir.path() + "net", false), IsEmpty());
     EXPECT_EQ(m_table.readAll(), "");

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -171,6 +172,15 @@ void printTable(const ResultGrid& grid, int seconds) {
     std::cout.flush();
 }
 
+// The peak resident memory of this process.
+long peakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (startsWith(line, "VmHWM:")) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 bool everyoneFinished(const ResultGrid& grid, int expected) {
     if (grid.resultCount() < std::max(expected, 1)) return false;
     for (int row = 1; row <= grid.resultCount(); ++row)
@@ -279,9 +289,12 @@ int main(int argc, char** argv) {
     std::cout << "Тест начат, зарегистрировано: " << registered << std::endl;
     const int limit = o.limitSeconds > 0 ? o.limitSeconds : request.minutes * 60 + 60;
     const Millis start = pacer.now();
+    Millis longestPoll{0};
     while (!pacer.closing()) {
         pacer.pause(kPollPeriod);
+        const Millis pollStart = pacer.now();
         run->poll();
+        longestPoll = std::max(longestPoll, pacer.now() - pollStart);
         int seconds = static_cast<int>((pacer.now() - start).count() / 1000);
         printTable(run->monitor()->grid(), seconds);
         if (everyoneFinished(run->monitor()->grid(), registered) || seconds >= limit) break;
@@ -292,7 +305,9 @@ int main(int argc, char** argv) {
     if (listener) listener->close();
     std::cout << "\nРезультаты:\n";
     for (const auto& line : report) std::cout << u8(line) << "\n";
-    std::cout << "\nБаза результатов: " << withSlash(o.data) + kResultsDatabaseName << "\n";
+    std::cout << "\nСамый долгий опрос: " << longestPoll.count() << " мс, память сервера: "
+              << peakMemoryKb() << " КБ\n";
+    std::cout << "База результатов: " << withSlash(o.data) + kResultsDatabaseName << "\n";
     if (!run->storedWebPage().empty()) std::cout << "Веб-страница: " << run->storedWebPage() << "\n";
     if (!run->storedWorkbook().empty())
         std::cout << "Таблица Excel: " << cp1251ToUtf8(run->storedWorkbook()) << "\n";

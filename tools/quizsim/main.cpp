@@ -67,7 +67,8 @@ void usage() {
                  "  --late MS           задержка перед регистрацией, мс (0)\n"
                  "  --seed S            начальное число случайных решений (1)\n"
                  "  --prefix ИМЯ        имя компьютера станций (SIM)\n"
-                 "  --surname ТЕКСТ     фамилия (к ней добавляется номер станции)\n";
+                 "  --surname ТЕКСТ     фамилия (к ней добавляется номер станции)\n"
+                 "  --register-wait S   ждать появления теста не дольше S секунд (60)\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -106,6 +107,8 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.seed = static_cast<std::uint32_t>(std::stoul(v));
             } else if (a == "--prefix") {
                 o.prefix = v;
+            } else if (a == "--register-wait") {
+                o.registerWaitSeconds = std::stoi(v);
             } else if (a == "--surname") {
                 o.surname = v;
             } else {
