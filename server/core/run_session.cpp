@@ -15,10 +15,10 @@
 #include "quest.h"
 #include "results_database.h"
 #include "session_reports.h"
-#include "web_report.h"
-#include "workbooks.h"
 #include "text_util.h"
+#include "web_report.h"
 #include "word_forms.h"
+#include "workbooks.h"
 
 namespace quizora::srv {
 

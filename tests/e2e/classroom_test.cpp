@@ -44,7 +44,9 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string readText(const std::string& path) { return quizora::readFile(path).value_or(""); }
+std::string readText(const std::string& path) {
+    return quizora::readFile(path).value_or("");
+}
 
 // "Ученик 7 [...]: ..., результат станции 85, ..." → 7 → 85.
 std::map<int, int> simulatorScores(const std::string& log) {
@@ -76,22 +78,34 @@ TEST_P(Classroom, EveryPupilArrivesWithTheScoreTheAnswersEarn) {
     std::filesystem::create_directories(exchange);
     const std::string root = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests";
     // A free port: the runner is told 0 and reports the one it got.
-    std::vector<std::string> server = {QUIZRUN, root, "03-fizika", "--data", data,
-                                       "--wait", std::to_string(kStations), "--register-seconds",
-                                       "60", "--limit", "120"};
+    std::vector<std::string> server = {QUIZRUN,
+                                       root,
+                                       "03-fizika",
+                                       "--data",
+                                       data,
+                                       "--wait",
+                                       std::to_string(kStations),
+                                       "--register-seconds",
+                                       "60",
+                                       "--limit",
+                                       "120"};
     if (tcp) server.insert(server.end(), {"--tcp", "0"});
     pid_t runner = spawn(server, dir.path() + "server.log");
 
-    std::vector<std::string> stations = {QUIZSIM, "--stations", std::to_string(kStations), "--pace",
-                                         "50", "--accuracy", "0.7", "--later", "0.2",
-                                         "--give-up", "2", "--time-out", "2", "--seed", "11"};
+    std::vector<std::string> stations = {QUIZSIM,     "--stations", std::to_string(kStations),
+                                         "--pace",    "50",         "--accuracy",
+                                         "0.7",       "--later",    "0.2",
+                                         "--give-up", "2",          "--time-out",
+                                         "2",         "--seed",     "11"};
     if (tcp) {
         std::string port;
         for (int i = 0; i < 300 && port.empty(); ++i) {
             std::smatch m;
             std::string log = readText(dir.path() + "server.log");
-            if (std::regex_search(log, m, std::regex(R"(TCP: порт (\d+))"))) port = m[1];
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::regex_search(log, m, std::regex(R"(TCP: порт (\d+))")))
+                port = m[1];
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_FALSE(port.empty()) << readText(dir.path() + "server.log");
         stations.insert(stations.end(), {"--tcp", "127.0.0.1:" + port});
@@ -125,9 +139,9 @@ TEST(ClassroomRegistration, StoppedRegistrationShutsALateStationOut) {
     pid_t runner = spawn({QUIZRUN, root, "02-geografiya", "--data", data, "--wait", "2",
                           "--register-seconds", "60", "--limit", "60", "--stop-registration"},
                          dir.path() + "server.log");
-    pid_t onTime = spawn({QUIZSIM, "--dir", exchange, "--stations", "2", "--pace", "300",
-                          "--surname", "Вовремя"},
-                         dir.path() + "ontime.log");
+    pid_t onTime = spawn(
+        {QUIZSIM, "--dir", exchange, "--stations", "2", "--pace", "300", "--surname", "Вовремя"},
+        dir.path() + "ontime.log");
     pid_t late = spawn({QUIZSIM, "--dir", exchange, "--stations", "1", "--late", "4000",
                         "--register-wait", "3", "--prefix", "LATE", "--surname", "Опоздал"},
                        dir.path() + "late.log");

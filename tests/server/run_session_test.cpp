@@ -167,10 +167,10 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     std::vector<std::string> final = {str("Иванов"_cp), "02:10"};
     for (int i = 0; i < total; ++i) final.push_back("100");
     ASSERT_TRUE(station.sendRecord(res + ".1804289383", final, announcement.code));
-    ASSERT_TRUE(station.sendRecord("WORK1@100.log.0.1804289383",
-                                   {str("Арифметика"_cp), str("Иванов"_cp),
-                                    run->values().questionTexts[0], "56"},
-                                   announcement.code));
+    ASSERT_TRUE(station.sendRecord(
+        "WORK1@100.log.0.1804289383",
+        {str("Арифметика"_cp), str("Иванов"_cp), run->values().questionTexts[0], "56"},
+        announcement.code));
     run->poll();
     EXPECT_EQ(grid.object(0, 1), 1);
     EXPECT_EQ(grid.cell(2, 1),

@@ -5,9 +5,9 @@
 // demos and for tests.
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -44,7 +44,9 @@ constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 constexpr Millis kPollPeriod{2000};
 
-std::string u8(std::string_view cp) { return cp1251ToUtf8(cp); }
+std::string u8(std::string_view cp) {
+    return cp1251ToUtf8(cp);
+}
 
 RealPacer* g_pacer = nullptr;
 void onSignal(int) {
@@ -83,18 +85,19 @@ struct Options {
 };
 
 void usage() {
-    std::cerr << "Использование: quizrun КОРЕНЬ ПАПКА_ТЕСТА [параметры]\n"
-                 "  --exchange DIR       каталог обмена (по умолчанию DATA/exchange)\n"
-                 "  --tcp PORT           обмен по TCP на этом порту (0 — любой свободный)\n"
-                 "  --data DIR           папка базы результатов и протоколов (по умолчанию .)\n"
-                 "  --session N          номер сессии (по умолчанию 0)\n"
-                 "  --count K            вопросов каждому ученику (по умолчанию все)\n"
-                 "  --minutes M          время на тест (по умолчанию из test.dsc)\n"
-                 "  --wait N             ждать N регистраций перед началом (по умолчанию 1)\n"
-                 "  --register-seconds S ждать регистраций не дольше S секунд (60)\n"
-                 "  --limit S            закончить через S секунд после начала (время теста + 1 мин)\n"
-                 "  --stop-registration  прекратить регистрацию при начале теста\n"
-                 "  --keep-crashed       сохранить результаты аварийного запуска\n";
+    std::cerr
+        << "Использование: quizrun КОРЕНЬ ПАПКА_ТЕСТА [параметры]\n"
+           "  --exchange DIR       каталог обмена (по умолчанию DATA/exchange)\n"
+           "  --tcp PORT           обмен по TCP на этом порту (0 — любой свободный)\n"
+           "  --data DIR           папка базы результатов и протоколов (по умолчанию .)\n"
+           "  --session N          номер сессии (по умолчанию 0)\n"
+           "  --count K            вопросов каждому ученику (по умолчанию все)\n"
+           "  --minutes M          время на тест (по умолчанию из test.dsc)\n"
+           "  --wait N             ждать N регистраций перед началом (по умолчанию 1)\n"
+           "  --register-seconds S ждать регистраций не дольше S секунд (60)\n"
+           "  --limit S            закончить через S секунд после начала (время теста + 1 мин)\n"
+           "  --stop-registration  прекратить регистрацию при начале теста\n"
+           "  --keep-crashed       сохранить результаты аварийного запуска\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -156,10 +159,14 @@ std::optional<Options> parse(int argc, char** argv) {
 
 const char* statusText(int status) {
     switch (status) {
-        case 1: return "тест завершен";
-        case -1: return "закончилось время";
-        case -2: return "прекратил тест";
-        default: return "выполняет тест";
+        case 1:
+            return "тест завершен";
+        case -1:
+            return "закончилось время";
+        case -2:
+            return "прекратил тест";
+        default:
+            return "выполняет тест";
     }
 }
 
@@ -267,8 +274,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "Тест «" << u8(description->title) << "», сессия " << o.session
               << ", вопросов: " << panel.count() << ", время: " << request.minutes
-              << " мин\nКаталог обмена: " << o.exchange << "\nОжидание регистраций..."
-              << std::endl;
+              << " мин\nКаталог обмена: " << o.exchange << "\nОжидание регистраций..." << std::endl;
 
     // Registration.
     const Millis registerEnd = pacer.now() + Millis(1000LL * o.registerSeconds);
@@ -305,10 +311,11 @@ int main(int argc, char** argv) {
     if (listener) listener->close();
     std::cout << "\nРезультаты:\n";
     for (const auto& line : report) std::cout << u8(line) << "\n";
-    std::cout << "\nСамый долгий опрос: " << longestPoll.count() << " мс, память сервера: "
-              << peakMemoryKb() << " КБ\n";
+    std::cout << "\nСамый долгий опрос: " << longestPoll.count()
+              << " мс, память сервера: " << peakMemoryKb() << " КБ\n";
     std::cout << "База результатов: " << withSlash(o.data) + kResultsDatabaseName << "\n";
-    if (!run->storedWebPage().empty()) std::cout << "Веб-страница: " << run->storedWebPage() << "\n";
+    if (!run->storedWebPage().empty())
+        std::cout << "Веб-страница: " << run->storedWebPage() << "\n";
     if (!run->storedWorkbook().empty())
         std::cout << "Таблица Excel: " << cp1251ToUtf8(run->storedWorkbook()) << "\n";
     std::cout.flush();

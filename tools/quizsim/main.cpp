@@ -40,14 +40,14 @@ struct Options {
     std::string host;
     int port = 0;
     int stations = 1;
-    std::string title;           // the test to take; the first listed when empty
-    double accuracy = 0.8;       // chance of a right answer
-    int paceMs = 300;            // real time between answers
-    int secondsPerAnswer = 5;    // test-clock seconds each answer takes
-    double laterRate = 0.0;      // chance of "Отвечу потом" when allowed
-    int giveUp = 0;              // the last K stations stop half-way
-    int timeOut = 0;             // the K before them run out of time half-way
-    int lateMs = 0;              // every station waits this long before it registers
+    std::string title;         // the test to take; the first listed when empty
+    double accuracy = 0.8;     // chance of a right answer
+    int paceMs = 300;          // real time between answers
+    int secondsPerAnswer = 5;  // test-clock seconds each answer takes
+    double laterRate = 0.0;    // chance of "Отвечу потом" when allowed
+    int giveUp = 0;            // the last K stations stop half-way
+    int timeOut = 0;           // the K before them run out of time half-way
+    int lateMs = 0;            // every station waits this long before it registers
     std::uint32_t seed = 1;
     std::string prefix = "SIM";
     std::string surname = "Ученик";
@@ -179,9 +179,10 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         settings.exchangeDir = withSlash(o.dir);
     }
     const auto started = std::chrono::system_clock::now().time_since_epoch();
-    report.prefix = o.prefix + std::to_string(index + 1) + "@" +
-                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(started).count() %
-                                   86400000);
+    report.prefix =
+        o.prefix + std::to_string(index + 1) + "@" +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(started).count() %
+                       86400000);
     cln::StationServices services{pacer, messages, random, [&] { return report.prefix; }};
     cln::Registration registration(settings, services);
     if (o.lateMs > 0) pacer.pause(Millis(o.lateMs));
@@ -241,15 +242,22 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
     }
     report.finished = !run.running();
     switch (run.endReason()) {
-        case cln::EndReason::AllAnswered: report.ending = "тест завершен"; break;
-        case cln::EndReason::TimeUp: report.ending = "закончилось время"; break;
-        case cln::EndReason::Stopped: report.ending = "прекратил тест"; break;
-        default: report.ending = "не закончен";
+        case cln::EndReason::AllAnswered:
+            report.ending = "тест завершен";
+            break;
+        case cln::EndReason::TimeUp:
+            report.ending = "закончилось время";
+            break;
+        case cln::EndReason::Stopped:
+            report.ending = "прекратил тест";
+            break;
+        default:
+            report.ending = "не закончен";
     }
-    report.expectedScore = report.questions > 0
-                               ? static_cast<int>(std::min<long long>(
-                                     100, report.expectedPoints / report.questions))
-                               : 0;
+    report.expectedScore =
+        report.questions > 0
+            ? static_cast<int>(std::min<long long>(100, report.expectedPoints / report.questions))
+            : 0;
     report.score = run.totals().score;
     report.mark = run.totals().mark;
     report.messages = messages.lines;

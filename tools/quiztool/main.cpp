@@ -14,9 +14,12 @@
 #include "messages.h"
 #include "quest.h"
 #include "test_dir.h"
+#include "text_export.h"
+#include "text_import.h"
 #include "text_util.h"
 
 using namespace quizora;
+using namespace quizora::srv;
 
 namespace {
 
@@ -30,11 +33,23 @@ std::string u8(std::string_view cp) {
 
 class TerminalMessages : public Messages {
 public:
+    explicit TerminalMessages(bool answer = false) : m_answer(answer) {}
     void error(const std::string& text) override { std::cerr << u8(text) << "\n"; }
     void info(const std::string& text) override { std::cerr << u8(text) << "\n"; }
     bool ask(const std::string& text) override {
-        std::cerr << u8(text) << " (нет)\n";
-        return false;
+        std::cerr << u8(text) << (m_answer ? " (да)\n" : " (нет)\n");
+        return m_answer;
+    }
+
+private:
+    bool m_answer;
+};
+
+// Without a teacher at the editor every imported question is taken.
+class AcceptAll : public QuestionConfirmation {
+public:
+    std::optional<TQuest> confirm(const TQuest& quest, const std::string&) override {
+        return quest;
     }
 };
 
@@ -42,7 +57,11 @@ void usage() {
     std::cerr << "Использование:\n"
                  "  quiztool list КОРЕНЬ        список тестов корня, как его показывает каталог\n"
                  "  quiztool show КАТАЛОГ       все вопросы теста: вид, ответы, отметки\n"
-                 "  quiztool decode ФАЙЛ        строки шифрованного файла обмена или test.tst\n";
+                 "  quiztool decode ФАЙЛ        строки шифрованного файла обмена или test.tst\n"
+                 "  quiztool export КАТАЛОГ ФАЙЛ\n"
+                 "                              тест в текстовый файл (.txt) или XML (.xml)\n"
+                 "  quiztool import ФАЙЛ КАТАЛОГ [--overwrite-media]\n"
+                 "                              вопросы текстового файла в конец теста\n";
 }
 
 int listRoot(const std::string& root) {
@@ -165,9 +184,68 @@ int decode(const std::string& path) {
     return kExitBadInput;
 }
 
+int exportTo(const std::string& dirArg, const std::string& file) {
+    std::string dir = withSlash(dirArg);
+    auto format = exportFormatOf(file);
+    if (format == ExportFormat::Sql) {
+        std::cerr << u8(sqlNotOfferedMessage()) << "\n";
+        return kExitBadInput;
+    }
+    if (format == ExportFormat::WebPage) {
+        std::cerr << "Экспорт в виде веб-страницы пока не поддерживается.\n";
+        return kExitBadInput;
+    }
+    auto description = readDescription(dir);
+    if (!description) {
+        std::cerr << "В каталоге нет описания теста test.dsc: " << dirArg << "\n";
+        return kExitBadInput;
+    }
+    TerminalMessages messages;
+    auto raw = readRawLines(dir, messages);
+    if (!raw) return kExitBadInput;
+    int toAsk = description->questionsToAsk;
+    if (toAsk <= 0 || toAsk > static_cast<int>(raw->size())) toAsk = static_cast<int>(raw->size());
+    ExportHeader header{description->title, toAsk, description->minutes};
+    return exportTest(file, format, header, prefixWithDir(dir, *raw), false, messages)
+               ? kExitOk
+               : kExitBadInput;
+}
+
+int importFrom(const std::string& file, const std::string& dirArg, bool overwriteMedia) {
+    std::string dir = withSlash(dirArg);
+    if (!readDescription(dir)) {
+        std::cerr << "В каталоге нет описания теста test.dsc: " << dirArg << "\n";
+        return kExitBadInput;
+    }
+    TerminalMessages messages(overwriteMedia);
+    auto questions = loadQuestions(dir, messages);
+    if (!questions) return kExitBadInput;
+    AcceptAll accept;
+    auto result = importQuestions(file, dir, *questions, accept, messages);
+    if (!result.read) return kExitBadInput;
+    std::cout << "Добавлено вопросов: " << result.added << "\n";
+    return kExitOk;
+}
+
 }  // namespace
 
+template <typename F>
+int runGuarded(F&& f) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        std::cerr << "Ошибка: " << e.what() << "\n";
+        return kExitBadInput;
+    }
+}
+
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "export")
+        return runGuarded([&] { return exportTo(args[1], args[2]); });
+    if ((args.size() == 3 || (args.size() == 4 && args[3] == "--overwrite-media")) &&
+        args[0] == "import")
+        return runGuarded([&] { return importFrom(args[1], args[2], args.size() == 4); });
     if (argc != 3) {
         usage();
         return kExitUsage;
