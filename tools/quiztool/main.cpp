@@ -13,10 +13,12 @@
 #include "markup.h"
 #include "messages.h"
 #include "quest.h"
+#include "random_source.h"
 #include "test_dir.h"
 #include "text_export.h"
 #include "text_import.h"
 #include "text_util.h"
+#include "web_export.h"
 
 using namespace quizora;
 using namespace quizora::srv;
@@ -191,10 +193,6 @@ int exportTo(const std::string& dirArg, const std::string& file) {
         std::cerr << u8(sqlNotOfferedMessage()) << "\n";
         return kExitBadInput;
     }
-    if (format == ExportFormat::WebPage) {
-        std::cerr << "Экспорт в виде веб-страницы пока не поддерживается.\n";
-        return kExitBadInput;
-    }
     auto description = readDescription(dir);
     if (!description) {
         std::cerr << "В каталоге нет описания теста test.dsc: " << dirArg << "\n";
@@ -205,6 +203,17 @@ int exportTo(const std::string& dirArg, const std::string& file) {
     if (!raw) return kExitBadInput;
     int toAsk = description->questionsToAsk;
     if (toAsk <= 0 || toAsk > static_cast<int>(raw->size())) toAsk = static_cast<int>(raw->size());
+    if (format == ExportFormat::WebPage) {
+        // From a terminal the page shows which answers were wrong.
+        WebExportRequest request;
+        request.fileName = file;
+        request.questions = prefixWithDir(dir, *raw);
+        request.title = description->title;
+        request.showWrong = ShowWrongAnswers::Yes;
+        StdRandom random;
+        return saveWebPage(request, messages, random) == WebExportResult::Saved ? kExitOk
+                                                                                : kExitBadInput;
+    }
     ExportHeader header{description->title, toAsk, description->minutes};
     return exportTest(file, format, header, prefixWithDir(dir, *raw), false, messages)
                ? kExitOk
