@@ -79,11 +79,11 @@ void MarksScale::load(const IniFile& ini, Messages& messages) {
     // Below 1 there is no scale at all (and the standard thresholds divide
     // by HiMark), so such a value becomes the least valid mark.
     int hiMark = ini.readInteger(kSection, kHiMarkKey, kDefaultHiMark);
-    bool spec = ini.readBool(kSection, kSpecScaleKey, false);
+    bool specialOn = ini.readBool(kSection, kSpecScaleKey, false);
     std::string text = ini.readString(kSection, kScaleKey);
 
     setStandard(hiMark, hiPercent);
-    if (!spec || text.empty()) return;
+    if (!specialOn || text.empty()) return;
     MarksThresholds thresholds = m_thresholds;
     if (!parseScaleText(text, m_hiMark, thresholds)) {
         messages.error(std::string("Неверная шкала отметок в файле QUIZSRV.INI"_cp));

@@ -63,14 +63,14 @@ TEST(MarksScaleTest, StandardThresholds) {
 TEST(MarksScaleTest, MarkOfScore) {
     MarksScale standard;
     standard.setStandard(5, 90);
-    MarksScale spec = special(5, {85, 70, 50});
+    MarksScale specialScale = special(5, {85, 70, 50});
     struct Case {
         const MarksScale& scale;
         int score, mark;
     } cases[] = {
-        {standard, 89, 4}, {standard, 90, 5}, {standard, 100, 5}, {standard, 17, 0},
-        {standard, 18, 1}, {standard, 0, 0},  {spec, 85, 5},      {spec, 84, 4},
-        {spec, 69, 3},     {spec, 50, 3},     {spec, 49, 2},      {spec, 0, 2},
+        {standard, 89, 4},     {standard, 90, 5},     {standard, 100, 5},    {standard, 17, 0},
+        {standard, 18, 1},     {standard, 0, 0},      {specialScale, 85, 5}, {specialScale, 84, 4},
+        {specialScale, 69, 3}, {specialScale, 50, 3}, {specialScale, 49, 2}, {specialScale, 0, 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.scale.markOf(c.score), c.mark) << c.scale.marksLine() << " score " << c.score;
@@ -80,9 +80,9 @@ TEST(MarksScaleTest, LoadsSettings) {
     struct Case {
         const char* ini;
         int hiMark, hiPercent;
-        bool spec;
+        bool specialScale;
         std::string scaleText;
-        std::vector<int> fromTop;  // checked when spec
+        std::vector<int> fromTop;  // checked when specialScale
         bool message;
     } cases[] = {
         {"", 5, 95, false, "", {}, false},
@@ -131,9 +131,9 @@ TEST(MarksScaleTest, LoadsSettings) {
         MarksScale scale = loaded(c.ini, messages);
         EXPECT_EQ(scale.hiMark(), c.hiMark);
         EXPECT_EQ(scale.hiPercent(), c.hiPercent);
-        EXPECT_EQ(scale.specScale(), c.spec);
+        EXPECT_EQ(scale.specScale(), c.specialScale);
         EXPECT_EQ(scale.scaleText(), c.scaleText);
-        if (c.spec) {
+        if (c.specialScale) {
             EXPECT_EQ(thresholdsFromTop(scale), c.fromTop);
         }
         if (c.message) {
@@ -238,12 +238,12 @@ TEST(MarksLineTest, StationTableMatchesScale) {
 }
 
 TEST(MarksLineTest, TableEntries) {
-    MarksThresholds spec = marksTableFromLine("1|5|85|4|70|3|50|2|0|1|0|0|0");
+    MarksThresholds specialScale = marksTableFromLine("1|5|85|4|70|3|50|2|0|1|0|0|0");
     MarksThresholds expected{};
     expected[5] = 85;
     expected[4] = 70;
     expected[3] = 50;
-    EXPECT_EQ(spec, expected);
+    EXPECT_EQ(specialScale, expected);
 
     MarksThresholds standard = marksTableFromLine("0|5|90");
     expected = {};
