@@ -1,7 +1,6 @@
 #include "station_settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/process_paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,11 +20,6 @@ constexpr std::string_view kNetDirKey = "NetDir";
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
-}
-
-std::string envValue(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
 }
 
 }  // namespace
@@ -92,21 +86,12 @@ std::string stationConfigFolder(const StationFolderInputs& in) {
 }
 
 StationFolderInputs currentStationFolderInputs() {
+    const platform::ProcessPaths p = platform::currentProcessPaths();
     StationFolderInputs in;
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) in.exeDir = withSlash(exe.parent_path().string());
-    in.home = envValue("HOME");
-    if (in.home.empty()) {
-        std::vector<char> buf(16384);
-        passwd pw{};
-        passwd* found = nullptr;
-        if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-            found->pw_dir)
-            in.home = found->pw_dir;
-    }
-    in.xdgConfigHome = envValue("XDG_CONFIG_HOME");
-    in.writable = [](const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; };
+    in.exeDir = p.exeDir;
+    in.home = p.home;
+    in.xdgConfigHome = p.xdgConfigHome;
+    in.writable = platform::isWritableDir;
     return in;
 }
 

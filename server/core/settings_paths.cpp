@@ -1,7 +1,6 @@
 #include "settings_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/process_paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,11 +16,6 @@ namespace quizora::srv {
 namespace {
 
 constexpr std::string_view kAppFolder = "quizora/";
-
-std::string envValue(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
@@ -62,22 +56,13 @@ ProgramFolders decideProgramFolders(const ProgramFolderInputs& in) {
 }
 
 ProgramFolderInputs currentProgramFolderInputs() {
+    const platform::ProcessPaths p = platform::currentProcessPaths();
     ProgramFolderInputs in;
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) in.exeDir = withSlash(exe.parent_path().string());
-    in.home = envValue("HOME");
-    if (in.home.empty()) {
-        std::vector<char> buf(16384);
-        passwd pw{};
-        passwd* found = nullptr;
-        if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-            found->pw_dir)
-            in.home = found->pw_dir;
-    }
-    in.xdgConfigHome = envValue("XDG_CONFIG_HOME");
-    in.xdgDataHome = envValue("XDG_DATA_HOME");
-    in.writable = [](const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; };
+    in.exeDir = p.exeDir;
+    in.home = p.home;
+    in.xdgConfigHome = p.xdgConfigHome;
+    in.xdgDataHome = p.xdgDataHome;
+    in.writable = platform::isWritableDir;
     return in;
 }
 
