@@ -23,9 +23,15 @@ namespace {
 
 constexpr int kStations = 20;
 
+// Children share one private runtime folder per test, so runs of tests that
+// go on at the same time never meet in the shared running-test table.
 pid_t spawn(std::vector<std::string> argv, const std::string& output) {
+    const std::string runtime = std::filesystem::path(output).parent_path().string() + "/run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         FILE* out = std::freopen(output.c_str(), "w", stdout);
         if (!out) ::_exit(126);
         ::dup2(::fileno(stdout), 2);

@@ -74,7 +74,7 @@ struct Options {
     std::string exchange;
     std::string data = ".";
     int tcpPort = -1;
-    int session = 0;
+    int session = -1;  // the copy's instance number unless given
     int count = 0;
     int minutes = 0;
     int waitStations = 1;
@@ -235,8 +235,19 @@ int main(int argc, char** argv) {
         if (shared->open()) table = std::make_unique<platform::SharedRunningTestTable>(*shared);
     }
     if (!table) table = std::make_unique<LocalTestTable>();
+    // Like the server program, each copy takes an instance number, the
+    // default session number of its run.
+    std::optional<platform::InstanceNumber> instance;
+    int session = o.session;
+    if (session < 0) {
+        session = 0;
+        if (runtimeError.empty()) {
+            instance.emplace(runtime);
+            if (instance->take(messages)) session = instance->value();
+        }
+    }
 
-    recoverCrashProtocols(o.data, o.session, withSlash(o.data) + kResultsDatabaseName, messages);
+    recoverCrashProtocols(o.data, session, withSlash(o.data) + kResultsDatabaseName, messages);
 
     SelectionPanel panel;
     panel.setUpForTest(static_cast<int>(questions->size()), o.count, description->minutes);
@@ -246,7 +257,7 @@ int main(int argc, char** argv) {
     env.exchangeKey = exchangeKey();
     env.dataFolder = withSlash(o.data);
     RunRequest request;
-    request.session = o.session;
+    request.session = session;
     request.testDir = testDir;
     request.title = description->title;
     request.runTitle = description->title + " (" + o.test + ")";
@@ -272,7 +283,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "TCP: порт " << listener->port() << std::endl;
     }
-    std::cout << "Тест «" << u8(description->title) << "», сессия " << o.session
+    std::cout << "Тест «" << u8(description->title) << "», сессия " << session
               << ", вопросов: " << panel.count() << ", время: " << request.minutes
               << " мин\nКаталог обмена: " << o.exchange << "\nОжидание регистраций..." << std::endl;
 

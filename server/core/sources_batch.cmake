@@ -1,0 +1,1 @@
+set(BATCH_SOURCES batch_export.cpp batch_export.h)

@@ -1,0 +1,1 @@
+quizora_add_test(test_batch_export SOURCES batch_export_test.cpp LIBS quizsrv_core)
