@@ -61,6 +61,20 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
     return data;
 }
 
+bool writeAll(int fd, const void* data, std::size_t size) {
+    auto p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool writeFileAtomic(const std::string& path, const std::string& data) {
     static thread_local std::mt19937 rng{std::random_device{}()};
     // The temporary name carries nothing of the target's name: pollers of an
@@ -73,17 +87,7 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
         folder + ".quizora-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = writeAll(fd, data.data(), data.size());
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;

@@ -24,6 +24,9 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit =
 // into place, so readers see either the old or the whole new content.
 bool writeFileAtomic(const std::string& path, const std::string& data);
 
+// Writes all bytes to an open descriptor, going on after interruptions.
+bool writeAll(int fd, const void* data, std::size_t size);
+
 bool fileExists(const std::string& path);
 // Anything at the path: file, folder or other.
 bool pathExists(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "file_util.h"
 #include "platform/named_lock.h"
 
 namespace quizora::srv {
@@ -15,19 +16,6 @@ namespace quizora::srv {
 namespace {
 
 constexpr std::chrono::milliseconds kDatabaseLockWait{10000};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Copies the old database into `out` piece by piece (it may be larger than
 // any one read should hold); remembers whether it ended with a line end.

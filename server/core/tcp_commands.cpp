@@ -74,17 +74,7 @@ bool replaceFile(const std::string& dir, const std::string& name, std::string_vi
                       std::to_string(counter.fetch_add(1)) + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = writeAll(fd, data.data(), data.size());
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), (dir + name).c_str()) != 0) ok = false;
     if (!ok) std::remove(tmp.c_str());
