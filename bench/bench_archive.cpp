@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "archive.h"
-#include "archive_search.h"
+#include "archive/archive.h"
+#include "archive/archive_search.h"
 #include "cp1251.h"
 #include "file_util.h"
-#include "results_report.h"
+#include "session/results_report.h"
 #include "text_util.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include "active_tests.h"
 #include "cp1251.h"
+#include "exchange/server_exchange.h"
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
-#include "result_monitor.h"
-#include "run_values.h"
-#include "server_exchange.h"
+#include "results/result_monitor.h"
+#include "session/run_values.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "messages.h"
 #include "pacer.h"
 #include "quest.h"
-#include "question_selection.h"
 #include "random_source.h"
-#include "run_question_list.h"
-#include "run_session.h"
+#include "selection/question_selection.h"
+#include "selection/run_question_list.h"
+#include "session/run_session.h"
 #include "text_util.h"
 
 using namespace quizora;

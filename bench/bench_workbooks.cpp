@@ -13,7 +13,7 @@
 
 #include "cp1251.h"
 #include "messages.h"
-#include "workbooks.h"
+#include "spreadsheet/workbooks.h"
 
 namespace {
 

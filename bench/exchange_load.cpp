@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "active_tests.h"
+#include "exchange/tcp_listener.h"
+#include "exchange/tcp_station_client.h"
 #include "log_sink.h"
 #include "net/block_sock.h"
-#include "tcp_listener.h"
-#include "tcp_station_client.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "exchange/tcp_commands.h"
 #include "file_util.h"
 #include "net/block_sock.h"
-#include "tcp_commands.h"
 
 namespace {
 

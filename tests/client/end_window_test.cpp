@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
-#include "end_window.h"
+#include "testing/end_window.h"
 
 using namespace quizora;
 using namespace quizora::cln;

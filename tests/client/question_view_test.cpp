@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
-#include "question_view.h"
+#include "testing/question_view.h"
 
 using namespace quizora;
 using namespace quizora::cln;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
-#include "records.h"
 #include "test_run_fixture.h"
+#include "testing/records.h"
 
 using namespace quizora;
 using namespace quizora::cln;

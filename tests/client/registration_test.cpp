@@ -11,14 +11,14 @@
 #include "../temp_dir.h"
 #include "active_tests.h"
 #include "cp1251.h"
+#include "exchange/server_exchange.h"
+#include "exchange/tcp_listener.h"
+#include "exchange/tcp_station_client.h"
 #include "exchange_names.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "line_mask.h"
-#include "registration.h"
-#include "server_exchange.h"
-#include "tcp_listener.h"
-#include "tcp_station_client.h"
+#include "registration/registration.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;

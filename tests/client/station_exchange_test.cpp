@@ -3,11 +3,11 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
+#include "exchange/station_exchange.h"
 #include "exchange_names.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "line_mask.h"
-#include "station_exchange.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;

@@ -8,8 +8,8 @@
 #include "../temp_dir.h"
 #include "cp1251.h"
 #include "key_xor_crypt.h"
-#include "station_settings.h"
-#include "station_startup.h"
+#include "startup/station_settings.h"
+#include "startup/station_startup.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;

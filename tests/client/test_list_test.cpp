@@ -6,9 +6,9 @@
 #include "../temp_dir.h"
 #include "active_tests.h"
 #include "cp1251.h"
+#include "exchange/server_exchange.h"
 #include "key_xor_crypt.h"
-#include "server_exchange.h"
-#include "test_list.h"
+#include "registration/test_list.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;

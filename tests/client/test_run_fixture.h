@@ -13,13 +13,13 @@
 
 #include "../temp_dir.h"
 #include "active_tests.h"
+#include "exchange/server_exchange.h"
+#include "exchange/station_exchange.h"
 #include "exchange_names.h"
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
-#include "server_exchange.h"
-#include "station_exchange.h"
-#include "test_run.h"
+#include "testing/test_run.h"
 
 namespace quizora::testing {
 

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "cp1251.h"
-#include "tcp_listener.h"
-#include "tcp_station_client.h"
-#include "test_run.h"
+#include "exchange/tcp_listener.h"
+#include "exchange/tcp_station_client.h"
 #include "test_run_fixture.h"
+#include "testing/test_run.h"
 
 using namespace quizora;
 using namespace quizora::cln;

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "cp1251.h"
-#include "test_run.h"
 #include "test_run_fixture.h"
+#include "testing/test_run.h"
 
 using namespace quizora;
 using namespace quizora::cln;

@@ -12,11 +12,11 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
-#include "crash_protocol.h"
+#include "exchange/server_exchange.h"
+#include "exchange/station_exchange.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
-#include "server_exchange.h"
-#include "station_exchange.h"
+#include "session/crash_protocol.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -9,10 +9,10 @@
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
-#include "question_selection.h"
 #include "random_source.h"
-#include "run_question_list.h"
-#include "run_session.h"
+#include "selection/question_selection.h"
+#include "selection/run_question_list.h"
+#include "session/run_session.h"
 #include "test_dir.h"
 
 using namespace quizora;

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "analysis.h"
-#include "analysis_chart.h"
 #include "cp1251.h"
+#include "results/analysis.h"
+#include "results/analysis_chart.h"
 #include "results_fixture.h"
 
 using namespace quizora;

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "analysis_text.h"
 #include "cp1251.h"
+#include "results/analysis_text.h"
 #include "results_fixture.h"
 
 using namespace quizora;

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "../temp_dir.h"
-#include "answer_log_view.h"
+#include "archive/answer_log_view.h"
 #include "cp1251.h"
 #include "messages.h"
-#include "server_settings.h"
+#include "settings/server_settings.h"
 #include "text_util.h"
 
 using namespace quizora;

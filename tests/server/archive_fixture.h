@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cp1251.h"
-#include "results_report.h"
+#include "session/results_report.h"
 #include "text_util.h"
 
 namespace quizora::testing {

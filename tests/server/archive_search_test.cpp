@@ -4,11 +4,11 @@
 #include <numeric>
 #include <random>
 
-#include "archive.h"
+#include "archive/archive.h"
+#include "archive/archive_search.h"
 #include "archive_fixture.h"
-#include "archive_search.h"
 #include "cp1251.h"
-#include "result_data.h"
+#include "results/result_data.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../temp_dir.h"
-#include "archive.h"
+#include "archive/archive.h"
 #include "archive_fixture.h"
 #include "cp1251.h"
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
+#include "archive/archive_view.h"
 #include "archive_fixture.h"
-#include "archive_view.h"
 #include "cp1251.h"
 #include "messages.h"
-#include "results_database.h"
-#include "server_settings.h"
+#include "session/results_database.h"
+#include "settings/server_settings.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "../temp_dir.h"
-#include "batch_export.h"
 #include "cp1251.h"
 #include "test_dir.h"
+#include "transfer/batch_export.h"
 
 using namespace quizora;
 using namespace quizora::srv;

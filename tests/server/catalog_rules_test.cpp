@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalog_rules.h"
+#include "catalog/catalog_rules.h"
 #include "cp1251.h"
 
 using namespace quizora;

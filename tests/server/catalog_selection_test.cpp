@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalog_selection.h"
+#include "catalog/catalog_selection.h"
 
 using namespace quizora::srv;
 

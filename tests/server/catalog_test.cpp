@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
-#include "catalog.h"
+#include "catalog/catalog.h"
 #include "cp1251.h"
 #include "line_mask.h"
 #include "test_dir.h"

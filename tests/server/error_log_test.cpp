@@ -2,7 +2,7 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
-#include "error_log.h"
+#include "settings/error_log.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;

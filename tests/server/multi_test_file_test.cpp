@@ -1,4 +1,4 @@
-#include "multi_test_file.h"
+#include "selection/multi_test_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "multi_test.h"
+#include "selection/multi_test.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "cp1251.h"
-#include "run_question_list.h"
+#include "selection/run_question_list.h"
 #include "selection_fixtures.h"
 
 namespace quizora::srv {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "catalog/question_list.h"
 #include "cp1251.h"
-#include "question_list.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -1,4 +1,4 @@
-#include "question_selection.h"
+#include "selection/question_selection.h"
 
 #include <gtest/gtest.h>
 

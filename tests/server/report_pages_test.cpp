@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
-#include "report_pages.h"
+#include "reports/report_pages.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
-#include "result_collector.h"
-#include "result_data.h"
-#include "result_monitor.h"
+#include "results/result_collector.h"
+#include "results/result_data.h"
+#include "results/result_monitor.h"
 #include "results_fixture.h"
 
 using namespace quizora;

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "cp1251.h"
-#include "result_grid.h"
+#include "results/result_grid.h"
 #include "results_fixture.h"
 
 using namespace quizora;

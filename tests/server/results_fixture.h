@@ -9,12 +9,12 @@
 
 #include "../temp_dir.h"
 #include "active_tests.h"
-#include "error_log.h"
+#include "exchange/server_exchange.h"
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
-#include "run_values.h"
-#include "server_exchange.h"
+#include "session/run_values.h"
+#include "settings/error_log.h"
 
 namespace quizora::testing {
 

@@ -5,10 +5,10 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
-#include "crash_protocol.h"
 #include "file_util.h"
-#include "results_database.h"
-#include "results_report.h"
+#include "session/crash_protocol.h"
+#include "session/results_database.h"
+#include "session/results_report.h"
 #include "text_util.h"
 
 using namespace quizora;

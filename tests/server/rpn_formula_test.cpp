@@ -1,4 +1,4 @@
-#include "rpn_formula.h"
+#include "spreadsheet/rpn_formula.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run_question_list.h"
+#include "selection/run_question_list.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

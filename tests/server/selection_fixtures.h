@@ -7,7 +7,7 @@
 
 #include "cp1251.h"
 #include "line_mask.h"
-#include "multi_test_file.h"
+#include "selection/multi_test_file.h"
 #include "temp_dir.h"
 
 namespace quizora::testing {

@@ -4,10 +4,10 @@
 #include "../temp_dir.h"
 #include "active_tests.h"
 #include "cp1251.h"
+#include "exchange/server_exchange.h"
 #include "exchange_names.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
-#include "server_exchange.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;

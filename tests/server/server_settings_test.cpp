@@ -5,10 +5,10 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
-#include "error_log.h"
 #include "ini_file.h"
 #include "key_xor_crypt.h"
-#include "server_settings.h"
+#include "settings/error_log.h"
+#include "settings/server_settings.h"
 #include "text_util.h"
 
 using namespace quizora;

@@ -4,7 +4,7 @@
 #include "../temp_dir.h"
 #include "cp1251.h"
 #include "file_util.h"
-#include "session_reports.h"
+#include "reports/session_reports.h"
 
 using namespace quizora;
 using namespace quizora::srv;

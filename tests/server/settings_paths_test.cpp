@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings_paths.h"
+#include "settings/settings_paths.h"
 
 using namespace quizora::srv;
 

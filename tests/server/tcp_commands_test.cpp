@@ -1,4 +1,4 @@
-#include "tcp_commands.h"
+#include "exchange/tcp_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tcp_listener.h"
+#include "exchange/tcp_listener.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "active_tests.h"
+#include "exchange/tcp_station_client.h"
 #include "net/block_sock.h"
-#include "tcp_station_client.h"
 #include "temp_dir.h"
 
 namespace quizora::srv {

@@ -1,4 +1,4 @@
-#include "tcp_port.h"
+#include "exchange/tcp_port.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "cp1251.h"
-#include "tcp_station_client.h"
+#include "exchange/tcp_station_client.h"
 
 namespace quizora::srv {
 namespace {

@@ -11,9 +11,9 @@
 #include "file_util.h"
 #include "line_mask.h"
 #include "test_dir.h"
-#include "text_export.h"
-#include "text_import.h"
 #include "text_util.h"
+#include "transfer/text_export.h"
+#include "transfer/text_import.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -13,7 +13,7 @@
 #include "line_mask.h"
 #include "quest.h"
 #include "text_util.h"
-#include "web_export.h"
+#include "transfer/web_export.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -8,8 +8,8 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
+#include "reports/web_report.h"
 #include "text_util.h"
-#include "web_report.h"
 
 using namespace quizora;
 using namespace quizora::srv;

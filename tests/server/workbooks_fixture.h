@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis.h"
-#include "result_data.h"
-#include "workbooks.h"
+#include "results/analysis.h"
+#include "results/result_data.h"
+#include "spreadsheet/workbooks.h"
 
 namespace quizora::testing {
 

@@ -13,7 +13,7 @@
 
 #include "../temp_dir.h"
 #include "cp1251.h"
-#include "workbooks.h"
+#include "spreadsheet/workbooks.h"
 #include "workbooks_fixture.h"
 
 namespace {

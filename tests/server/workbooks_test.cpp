@@ -1,4 +1,4 @@
-#include "workbooks.h"
+#include "spreadsheet/workbooks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "xls_file.h"
+#include "spreadsheet/xls_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "../temp_dir.h"
 #include "biff_reader.h"
 #include "cp1251.h"
-#include "workbooks.h"
+#include "spreadsheet/workbooks.h"
 
 namespace {
 

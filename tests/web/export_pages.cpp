@@ -11,7 +11,7 @@
 #include "line_mask.h"
 #include "quest.h"
 #include "test_dir.h"
-#include "web_export.h"
+#include "transfer/web_export.h"
 
 using namespace quizora;
 using namespace quizora::srv;

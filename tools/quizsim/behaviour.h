@@ -3,8 +3,8 @@
 // station computes can be checked against what the pupil meant to do.
 
 #include "answer_check.h"
-#include "question_view.h"
 #include "random_source.h"
+#include "testing/question_view.h"
 
 namespace quizora::sim {
 

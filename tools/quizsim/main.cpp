@@ -22,9 +22,9 @@
 #include "messages.h"
 #include "pacer.h"
 #include "random_source.h"
-#include "registration.h"
-#include "station_settings.h"
-#include "test_run.h"
+#include "registration/registration.h"
+#include "startup/station_settings.h"
+#include "testing/test_run.h"
 #include "text_util.h"
 
 using namespace quizora;

@@ -15,10 +15,10 @@
 #include "quest.h"
 #include "random_source.h"
 #include "test_dir.h"
-#include "text_export.h"
-#include "text_import.h"
 #include "text_util.h"
-#include "web_export.h"
+#include "transfer/text_export.h"
+#include "transfer/text_import.h"
+#include "transfer/web_export.h"
 
 using namespace quizora;
 using namespace quizora::srv;

@@ -1,0 +1,7 @@
+# Sources of this area (paths relative to client/core/).
+list(APPEND QUIZCLN_CORE_SOURCES
+  exchange/station_exchange.cpp
+  exchange/station_exchange.h
+  exchange/tcp_station_client.cpp
+  exchange/tcp_station_client.h
+)

@@ -1,0 +1,161 @@
+#include "exchange/tcp_station_client.h"
+
+namespace quizora::cln {
+
+namespace {
+
+constexpr int kAttempts = 5;
+constexpr Millis kShortPause{20};
+constexpr Millis kLongPause{200};
+constexpr Millis kListPeriod{200};
+
+}  // namespace
+
+TcpStationClient::TcpStationClient(std::string host, int port, Pacer& pacer, LogSink* log,
+                                   net::FrameClientTimings timings)
+    : m_pacer(pacer), m_log(log), m_client(std::move(host), port, pacer, timings) {}
+
+std::optional<std::string> TcpStationClient::listOnce() {
+    log(">LIST");
+    auto reply = m_client.request("LIST");
+    if (reply) log("*" + *reply);
+    return reply;
+}
+
+std::optional<std::string> TcpStationClient::list() {
+    std::optional<std::string> reply;
+    retryAttempts(m_pacer, kAttempts, kLongPause, [&] { return (reply = listOnce()).has_value(); });
+    return reply;
+}
+
+bool TcpStationClient::putOnce(const std::string& name, std::string_view data) {
+    std::string request;
+    request.reserve(5 + name.size() + data.size());
+    request = "FPUT";
+    request += name;
+    request += '|';
+    log(request);
+    request += data;
+    auto reply = m_client.request(request);
+    return reply && *reply == "FPUT";
+}
+
+bool TcpStationClient::put(const std::string& name, std::string_view data) {
+    return retryAttempts(m_pacer, kAttempts, kShortPause, [&] { return putOnce(name, data); });
+}
+
+std::optional<std::string> TcpStationClient::getOnce(const std::string& name) {
+    log("FGET" + name);
+    auto bytes = m_client.requestFile("FGET" + name);
+    if (bytes) log("Result = 1");
+    return bytes;
+}
+
+std::optional<std::string> TcpStationClient::get(const std::string& name) {
+    std::optional<std::string> bytes;
+    retryAttempts(m_pacer, kAttempts, kShortPause,
+                  [&] { return (bytes = getOnce(name)).has_value(); });
+    return bytes;
+}
+
+std::optional<std::string> TcpStationClient::delOnce(const std::string& name) {
+    log("FDEL" + name);
+    auto reply = m_client.request("FDEL" + name);
+    if (reply) log("> " + *reply);
+    return reply;
+}
+
+std::optional<std::string> TcpStationClient::del(const std::string& name) {
+    std::optional<std::string> reply;
+    retryAttempts(m_pacer, kAttempts, kLongPause,
+                  [&] { return (reply = delOnce(name)).has_value(); });
+    return reply;
+}
+
+// ---- ListPoller ----
+
+// Real time whose waits end at once when the thread is told to stop.
+class ListPoller::StopPacer : public Pacer {
+public:
+    Millis now() override {
+        return std::chrono::duration_cast<Millis>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+    void pause(Millis d) override {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, d, [this] { return m_stop; });
+    }
+    bool closing() override {
+        std::lock_guard lock(m_mutex);
+        return m_stop;
+    }
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+    }
+    void reset() {
+        std::lock_guard lock(m_mutex);
+        m_stop = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+};
+
+ListPoller::ListPoller(std::string host, int port, LogSink* log, net::FrameClientTimings timings)
+    : m_host(std::move(host)),
+      m_port(port),
+      m_log(log),
+      m_timings(timings),
+      m_pacer(std::make_unique<StopPacer>()) {}
+
+ListPoller::~ListPoller() {
+    stop();
+}
+
+void ListPoller::start() {
+    if (m_thread.joinable()) return;
+    m_pacer->reset();
+    m_thread = std::thread([this] { run(); });
+}
+
+void ListPoller::stop() {
+    if (!m_thread.joinable()) return;
+    m_pacer->stop();
+    m_thread.join();
+}
+
+void ListPoller::run() {
+    TcpStationClient client(m_host, m_port, *m_pacer, m_log, m_timings);
+    while (!m_pacer->closing()) {
+        auto reply = client.list();
+        if (reply) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_reply = std::move(reply);
+                ++m_replies;
+            }
+            m_replied.notify_all();
+        }
+        m_pacer->pause(kListPeriod);
+    }
+}
+
+std::optional<std::string> ListPoller::lastReply() const {
+    std::lock_guard lock(m_mutex);
+    return m_reply;
+}
+
+std::optional<std::string> ListPoller::waitForReply(Millis timeout) {
+    std::unique_lock lock(m_mutex);
+    const auto seen = m_replies;
+    if (!m_replied.wait_for(lock, timeout, [&] { return m_replies > seen; })) return std::nullopt;
+    return m_reply;
+}
+
+}  // namespace quizora::cln

@@ -1,0 +1,235 @@
+#include "testing/test_run.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cp1251.h"
+
+namespace quizora::cln {
+
+namespace {
+
+int rowCount(const TQuest& quest) {
+    return std::clamp<std::int32_t>(quest.Count, 0, kMaxAnswers);
+}
+
+bool knownPictureExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = cp1251Lower(std::string_view(name).substr(dot));
+    return ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".rtf";
+}
+
+}  // namespace
+
+TestRun::TestRun(TestSetup setup, StationExchange& exchange, Messages& messages,
+                 RandomSource& random, EndWindow* endWindow, TransferNotice* notice,
+                 TestRunOptions options)
+    : m_setup(std::move(setup)),
+      m_messages(messages),
+      m_random(random),
+      m_endWindow(endWindow),
+      m_options(options),
+      m_records(exchange, messages, m_setup, notice),
+      m_fontScale(std::clamp(options.fontScale, kMinFontScale, kMaxFontScale)) {}
+
+RunOutcome TestRun::start() {
+    if (m_state != RunState::NotStarted) return RunOutcome::Ignored;
+    m_queue = m_setup.questions;
+    m_questionCount = static_cast<int>(m_queue.size());
+    m_position = 0;
+    m_allowance = m_setup.restriction.laterAllowance;
+    m_elapsed = 0;
+    m_limit = static_cast<std::int64_t>(std::max(m_setup.minutes, 0)) * 60;
+    m_records.start();
+    if (m_queue.empty()) {
+        // Registration never hands over an empty test; should one come, it
+        // ends as if every question were answered.
+        m_state = RunState::Sending;
+        return end(EndReason::AllAnswered);
+    }
+    showQuestion();
+    m_state = RunState::Question;
+    return RunOutcome::Continue;
+}
+
+void TestRun::showQuestion() {
+    const ResultTotals totals =
+        computeTotals(m_records.resultLines(), m_questionCount, m_setup.marks.thresholds);
+    m_currentResult = currentResultLabel(totals.rightCount);
+    m_view = makeQuestionView(m_queue[m_position], m_fontScale, m_random);
+    m_focusRow = -1;
+}
+
+bool TestRun::canPutOff() const {
+    return running() && m_queue.size() >= 2 && m_allowance >= 1;
+}
+
+void TestRun::sanitize(AnswerState& state) const {
+    const TQuest& quest = m_view.quest;
+    const int n = rowCount(quest);
+    bool radioSeen = false;
+    for (int i = 0; i < kMaxAnswers; ++i) {
+        const bool shown = i < n;
+        // One radio button at most, as the screen allows.
+        state.radio[i] = shown && quest.Kind == kKindOne && state.radio[i] && !radioSeen;
+        radioSeen = radioSeen || state.radio[i];
+        state.checked[i] = shown && quest.Kind == kKindAll && state.checked[i];
+        ChoiceList& list = state.lists[i];
+        list.visible = shown && quest.Kind == kKindMatching && m_view.matching.rows[i].listVisible;
+        const int offered = static_cast<int>(m_view.matching.offered.size());
+        if (!list.visible || list.chosen < 0 || list.chosen >= offered) list.chosen = -1;
+    }
+}
+
+RunOutcome TestRun::answer(AnswerState state) {
+    if (m_state != RunState::Question) return RunOutcome::Ignored;
+    m_state = RunState::Sending;
+    sanitize(state);
+    const CheckResult check = checkComplete(m_view.quest, state);
+    if (!check.accepted) {
+        m_messages.error(check.message);
+        m_focusRow = check.focusRow;
+        m_state = RunState::Question;
+        return RunOutcome::Refused;
+    }
+    const int points =
+        scoreAnswer(m_view.quest, state, m_view.matching.key, m_setup.restriction.strict);
+    const std::vector<std::string> logLines = answerLogLines(m_view, state);
+
+    m_queue.erase(m_queue.begin() + m_position);
+    if (m_position >= static_cast<int>(m_queue.size())) m_position = 0;
+    if (!m_records.recordAnswer(points, logLines, m_elapsed)) {
+        m_state = RunState::Abandoned;
+        return RunOutcome::QuitProgram;
+    }
+    ++m_answered;
+    if (m_queue.empty()) return end(EndReason::AllAnswered);
+    showQuestion();
+    m_state = RunState::Question;
+    return RunOutcome::Continue;
+}
+
+RunOutcome TestRun::later() {
+    if (!canPutOff()) return RunOutcome::Ignored;
+    if (m_allowance != kUnlimitedLater) --m_allowance;
+    m_position = (m_position + 1) % static_cast<int>(m_queue.size());
+    showQuestion();
+    return RunOutcome::Continue;
+}
+
+RunOutcome TestRun::tick() {
+    if (m_state != RunState::Question) return RunOutcome::Ignored;
+    ++m_elapsed;
+    if (m_elapsed < m_limit) return RunOutcome::Continue;
+    m_state = RunState::Sending;
+    return end(EndReason::TimeUp);
+}
+
+RunOutcome TestRun::close() {
+    switch (m_state) {
+        case RunState::Question:
+            if (!m_messages.ask(std::string("Вы ответили не на все вопросы теста. Вы действительно "
+                                            "хотите закончить тестирование?"_cp)))
+                return RunOutcome::Continue;
+            return giveUp();
+        case RunState::Sending:
+            // A record is on its way; the pupil may close once it is there.
+            return RunOutcome::Continue;
+        case RunState::Abandoned:
+            return RunOutcome::QuitProgram;
+        case RunState::NotStarted:
+        case RunState::Finished:
+            break;
+    }
+    return RunOutcome::CloseWindow;
+}
+
+RunOutcome TestRun::giveUp() {
+    if (m_state != RunState::Question) return RunOutcome::Ignored;
+    m_state = RunState::Sending;
+    return end(EndReason::Stopped);
+}
+
+RunOutcome TestRun::end(EndReason reason) {
+    m_reason = reason;
+    if (!m_records.finish(reason == EndReason::Stopped, m_elapsed, m_random)) {
+        m_state = RunState::Abandoned;
+        return RunOutcome::QuitProgram;
+    }
+    m_state = RunState::Finished;
+    m_queue.clear();
+    m_position = 0;
+    m_totals = computeTotals(m_records.resultLines(), m_questionCount, m_setup.marks.thresholds);
+    if (reason != EndReason::Stopped) {
+        EndWindowInput input;
+        input.timeUp = reason == EndReason::TimeUp;
+        input.message = std::string(input.timeUp ? timeUpMessage() : allAnsweredMessage());
+        input.mark = m_totals.mark;
+        input.score = m_totals.score;
+        input.rightCount = m_totals.rightCount;
+        input.questionCount = m_questionCount;
+        input.showMark = m_setup.restriction.showMark;
+        input.showResult = m_setup.restriction.showResult;
+        input.highestMark = m_setup.marks.hiMark;
+        m_endModel = endWindowModel(input);
+        if (m_endWindow) m_endWindow->show(*m_endModel);
+    }
+    return afterEnd();
+}
+
+RunOutcome TestRun::afterEnd() const {
+    return m_options.resume ? RunOutcome::ToRegistration : RunOutcome::CloseWindow;
+}
+
+bool TestRun::fontLarger() {
+    if (!canEnlarge()) return false;
+    ++m_fontScale;
+    return true;
+}
+
+bool TestRun::fontSmaller() {
+    if (!canShrink()) return false;
+    --m_fontScale;
+    return true;
+}
+
+std::string TestRun::timeLeftText() const {
+    const std::int64_t left = std::max<std::int64_t>(m_limit - m_elapsed, 0);
+    const std::string seconds = std::to_string(left % 60) + std::string(" сек"_cp);
+    if (left < 60) return seconds;
+    return std::to_string(left / 60) + std::string(" мин "_cp) + seconds;
+}
+
+bool TestRun::timeGaugeGreen() const {
+    // answered / count >= elapsed / limit, without division.
+    return static_cast<std::int64_t>(m_answered) * m_limit >=
+           m_elapsed * static_cast<std::int64_t>(m_questionCount);
+}
+
+std::optional<Illustration> fetchQuestionPicture(StationExchange& exchange, Messages& messages,
+                                                 const std::string& name, int session) {
+    if (name.empty()) return std::nullopt;
+    // An unknown extension is reported by the fetch itself; waiting would
+    // not help.
+    if (!knownPictureExtension(name)) return exchange.fetchPicture(name, session);
+    for (;;) {
+        if (auto picture = exchange.fetchPicture(name, session)) return picture;
+        if (!messages.ask(std::string("Сервер не отвечает, не удалось загрузить рисунок.\r\n"
+                                      "Ожидать восстановления связи после сбоя?"_cp)))
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> fetchQuestionSound(StationExchange& exchange, Messages& messages,
+                                              const std::string& name, int session) {
+    if (name.empty()) return std::nullopt;
+    for (;;) {
+        if (auto sound = exchange.fetchSound(name, session)) return sound;
+        if (!messages.ask(std::string("Сервер не отвечает, не удалось загрузить звук.\r\n"
+                                      "Ожидать восстановления связи после сбоя?"_cp)))
+            return std::nullopt;
+    }
+}
+
+}  // namespace quizora::cln

@@ -1,0 +1,65 @@
+#pragma once
+// The server's side of the exchange folder for one run (session number N):
+// announcement, package, registrations, station records and cleaning.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "active_tests.h"
+#include "messages.h"
+#include "pacer.h"
+#include "settings/error_log.h"
+
+namespace quizora::srv {
+
+class ServerExchange {
+public:
+    // `dir` is the exchange folder (trailing "/" optional). `exchangeKey` is
+    // the fixed key made from the exchange seed setting.
+    ServerExchange(std::string dir, int session, std::string exchangeKey, Pacer& pacer,
+                   Messages& messages, RunningTestTable& table, ErrorLog* errorLog);
+
+    const std::string& dir() const { return m_dir; }
+    int session() const { return m_session; }
+
+    // "srvready." N under the fixed key, then the run's entry in the table.
+    bool publishAnnouncement(const std::string& code, const std::string& title, int minutes);
+    void withdrawAnnouncement();
+
+    // "test." N under the session key, headed by the code.
+    bool publishPackage(const std::string& code, const std::vector<std::string>& lines);
+
+    // One entry per registration record of this run: «WORK1@45120377: Иванов»,
+    // or the file name while the record cannot be read.
+    std::vector<std::string> readRegistrations(const std::string& code);
+
+    // Names (without folder) of the run's result records (kResultKind) or
+    // answer logs (kLogKind), interim and final, in byte order; an interim
+    // record whose final one is already there is left out.
+    std::vector<std::string> listStationFiles(std::string_view kind) const;
+
+    // Reads a station file with its own header: up to 100 attempts 50 ms
+    // apart while it cannot be opened; a checksum error ends at once and goes
+    // to the error log. Nothing when not read on this poll.
+    std::optional<std::vector<std::string>> readStationFile(const std::string& name);
+
+    // Cleans the folder of this run. With `ask`, station files of a crashed
+    // run are offered for keeping. `keepTest` leaves announcement, package and
+    // media in place.
+    void clean(bool ask, bool keepTest);
+
+private:
+    std::vector<std::string> namesWhere(bool (*match)(std::string_view, int)) const;
+    void removeNames(const std::vector<std::string>& names);
+
+    std::string m_dir;
+    int m_session;
+    std::string m_exchangeKey;
+    Pacer& m_pacer;
+    Messages& m_messages;
+    RunningTestTable& m_table;
+    ErrorLog* m_errorLog;
+};
+
+}  // namespace quizora::srv

@@ -1,0 +1,94 @@
+#pragma once
+// Per-question analysis of a run: how well each question is answered,
+// from the stations' answer logs, recomputed on every poll.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "exchange/server_exchange.h"
+
+namespace quizora::srv {
+
+struct TAnalysisData {
+    std::string questionLine;  // the whole unmasked question line
+    // "  (+) " / "  (-) " + answer per line, CR LF between; "  " + answer
+    // for a question with one answer.
+    std::string answersText;
+    std::int64_t total = 0;  // sum of the pupils' percentages
+    int count = 0;           // pupils whose log has the question
+    std::string byComputer;  // CR LF + " 67% (WORK1@45120377.3.0123)" per pupil
+    std::string byPupil;     // CR LF + " 67% (Иванов)" per pupil
+};
+
+// An entry of the run's question list: the text as stations show it, with
+// its number prefix, and its record.
+struct AnalysisQuestion {
+    std::string text;
+    TAnalysisData data;
+};
+
+// Counters of one question's block of answer lines.
+struct BlockTally {
+    std::int64_t k = 0;  // points of right answers, right options ticked
+    std::int64_t m = 0;  // right answers or right options in all
+    std::int64_t l = 0;  // wrong options in all
+    std::int64_t f = 0;  // points of wrong options ticked
+};
+
+// Adds one answer line to the tally.
+void tallyAnswerLine(std::string_view line, BlockTally& tally);
+// The pupil's percentage, 0..100; nothing when the block counts for
+// nothing (no right answer or option among its lines).
+std::optional<int> blockPercent(const BlockTally& tally);
+
+// num / den rounded to the nearest integer, halves to the even one; den > 0.
+std::int64_t roundHalfEven(std::int64_t num, std::int64_t den);
+
+// The answers as the analysis shows them: alternatives as the editor shows
+// them ("$%$" as "|", a literal "|" as "\|") and "&#&" as " <-> ".
+std::string answersTextOf(std::string_view questionLine);
+
+class Analysis {
+public:
+    // Longest pupil name or log name put into the per-pupil lists.
+    static constexpr std::size_t kMaxListedName = 255;
+
+    // The run's questions in package order: the texts as stations show them
+    // and, at the same positions, their question lines (missing lines leave
+    // the answers empty). Clears every count.
+    void start(const std::vector<std::string>& questionTexts,
+               const std::vector<std::string>& questionLines);
+
+    // Empties every count and list, then reads every answer log of the run;
+    // a log not read on this poll is skipped.
+    void refresh(ServerExchange& exchange);
+
+    // Counting, in parts: empty every count, then add logs one by one.
+    void clearCounts();
+    // `fileName` is the log's name without folder; `lines` its content.
+    void addLog(std::string_view fileName, const std::vector<std::string>& lines, int session);
+
+    const std::vector<AnalysisQuestion>& questions() const { return m_questions; }
+    int size() const { return static_cast<int>(m_questions.size()); }
+    // round(total / count), 0..100; nothing while nobody has answered.
+    std::optional<int> average(int index) const;
+
+    // The question whose text equals the line without regard to case.
+    std::optional<int> findQuestion(std::string_view line) const;
+
+private:
+    std::vector<AnalysisQuestion> m_questions;
+    // Case-folded hash of each text to the questions with that hash.
+    std::unordered_map<std::uint64_t, std::vector<int>> m_index;
+    std::vector<bool> m_lengths;  // lengths some question text has
+    bool m_byNumber = false;      // every text is unique: try the "i." prefix first
+    // Number of the log each question was last counted for.
+    std::vector<std::uint32_t> m_seen;
+    std::uint32_t m_logNumber = 0;
+};
+
+}  // namespace quizora::srv

@@ -1,0 +1,335 @@
+#include "session/run_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "cp1251.h"
+#include "exchange_names.h"
+#include "file_util.h"
+#include "key_xor_crypt.h"
+#include "line_mask.h"
+#include "media_staging.h"
+#include "quest.h"
+#include "reports/session_reports.h"
+#include "reports/web_report.h"
+#include "session/crash_protocol.h"
+#include "session/results_database.h"
+#include "spreadsheet/workbooks.h"
+#include "text_util.h"
+#include "word_forms.h"
+
+namespace quizora::srv {
+
+// ---- the hidden panel ----
+
+void SessionPanel::toggle() {
+    m_shown = !m_shown;
+    if (m_shown) {
+        m_noDelete = true;
+        return;
+    }
+    m_noDelete = false;
+    m_autoIncrement = false;
+    m_sessionNo = m_instance;
+}
+
+int SessionPanel::takeSessionNumber() {
+    if (!m_shown) return m_instance;
+    int n = m_sessionNo;
+    if (m_autoIncrement) ++m_sessionNo;
+    return n;
+}
+
+// ---- restrictions ----
+
+Restrictions Restrictions::fromValues(int maxLater, bool strict, bool showResult, bool showMark,
+                                      bool showCurrent) {
+    Restrictions r;
+    r.strict = strict;
+    r.showResult = showResult;
+    r.showMark = showMark;
+    r.showCurrent = showCurrent;
+    r.limitLater = maxLater != -1;
+    r.forbidLater = maxLater == 0;
+    if (maxLater > 0) r.laterCount = std::min(maxLater, 254);
+    return r;
+}
+
+int Restrictions::maxLater() const {
+    if (!limitLater) return -1;
+    if (forbidLater) return 0;
+    return std::clamp(laterCount, 1, 254);
+}
+
+int Restrictions::word() const {
+    int w = limitLater ? maxLater() : 255;
+    if (strict) w += 256;
+    if (showResult) w += 512;
+    if (showMark) w += 1024;
+    if (showCurrent) w += 2048;
+    w += 4096 * static_cast<int>(stayOnTop);
+    w += 16384 * static_cast<int>(fullScreen);
+    return w;
+}
+
+// ---- the run ----
+
+namespace {
+
+std::string drawSessionCode(RandomSource& random) {
+    std::string code(kSessionCodeLength, '\0');
+    for (auto& c : code) c = static_cast<char>(random.below(255) + 1);
+    return code;
+}
+
+bool isMarker(const std::string& line) {
+    return startsWith(trimView(line), kGroupMarker);
+}
+
+// Lines of a run's list carry their test folder: "dir|masked line".
+void substituteVariables(std::vector<std::string>& lines, RandomSource& random) {
+    for (auto& line : lines) {
+        if (isMarker(line)) continue;
+        std::size_t bar = line.find('|');
+        if (bar == std::string::npos) continue;
+        auto quest = TQuest::fromLine(trim(unscrambleLine(std::string_view(line).substr(bar + 1))));
+        if (!quest || !quest->substituteVariables(random)) continue;
+        line = line.substr(0, bar + 1) + scrambleLine(quest->toLine());
+    }
+}
+
+}  // namespace
+
+std::string startStampNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_%02d-%02d-%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+RunSession::RunSession(RunEnvironment& env, RunRequest request)
+    : m_env(env), m_request(std::move(request)) {}
+
+std::unique_ptr<RunSession> RunSession::start(RunEnvironment& env, RunRequest request) {
+    const std::string testDir = withSlash(request.testDir);
+    if (!request.multiTest && !fileExists(testDir + "test.tst")) {
+        env.messages.error(std::string("Файл 'test.tst' с вопросами не найден в каталоге '"_cp) +
+                           request.testDir + "'.");
+        return nullptr;
+    }
+    if (request.saveEdits) request.saveEdits();
+
+    std::unique_ptr<RunSession> run(new RunSession(env, std::move(request)));
+    RunValues& v = run->m_values;
+    v.session = run->m_request.session;
+    v.title = trim(run->m_request.title);
+    v.minutes = std::clamp(run->m_request.minutes, 1, 600);
+    v.questionCount = run->m_request.questionCount;
+    v.scale = run->m_request.scale;
+    v.crashProtocolPath = crashProtocolPath(env.dataFolder, v.session);
+
+    run->m_exchange =
+        std::make_unique<ServerExchange>(env.exchangeDir, v.session, env.exchangeKey, env.pacer,
+                                         env.messages, env.table, env.errorLog);
+    run->m_exchange->clean(true, run->m_request.noDelete);
+
+    v.code = drawSessionCode(env.random);
+    std::error_code ec;
+    std::filesystem::create_directories(env.exchangeDir, ec);
+    if (!dirExists(env.exchangeDir)) {
+        env.messages.error(std::string("Не удалось создать каталог "_cp) + "\"" + env.exchangeDir +
+                           "\"");
+        return nullptr;
+    }
+    run->m_exchange->publishAnnouncement(v.code, v.title, v.minutes);
+    v.key = keyFromSessionCode(v.code);
+    run->m_keptCode = v.code;
+    run->m_keptKey = v.key;
+    run->m_monitor = std::make_unique<ResultMonitor>(*run->m_exchange, run->m_values, env.messages);
+    run->m_monitor->onGridFilled = [raw = run.get()] {
+        rewriteCrashProtocol(raw->m_values.crashProtocolPath, raw->resultsReport());
+    };
+    return run;
+}
+
+std::string RunSession::caption() const {
+    return "Quizora Server: " + std::string("сессия "_cp) + std::to_string(m_values.session);
+}
+
+std::string RunSession::resultsTabCaption() const {
+    const int percent = m_values.scale.hiPercent();
+    return m_values.title + std::string(" («"_cp) + std::to_string(m_values.scale.hiMark()) +
+           std::string("» = "_cp) + std::to_string(percent) + " " + ballWord(percent) + ")";
+}
+
+void RunSession::pollRegistrations() {
+    std::vector<std::string> fresh;
+    try {
+        fresh = m_exchange->readRegistrations(m_values.code);
+    } catch (...) {
+        m_env.messages.info(std::string("Ошибка в GetRegList"_cp));
+    }
+    auto lower = [](const std::string& s) { return cp1251Lower(s); };
+    try {
+        std::erase_if(m_registrations, [&](const std::string& entry) {
+            return std::none_of(fresh.begin(), fresh.end(),
+                                [&](const std::string& f) { return lower(f) == lower(entry); });
+        });
+    } catch (...) {
+        m_env.messages.info(std::string("Ошибка в цикле 1 после GetRegList"_cp));
+    }
+    try {
+        for (const auto& f : fresh)
+            if (std::none_of(m_registrations.begin(), m_registrations.end(),
+                             [&](const std::string& e) { return lower(e) == lower(f); }))
+                m_registrations.push_back(f);
+        std::stable_sort(
+            m_registrations.begin(), m_registrations.end(),
+            [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    } catch (...) {
+        m_env.messages.info(std::string("Ошибка в цикле 2 после GetRegList"_cp));
+    }
+}
+
+bool RunSession::startTest(const std::function<RunQuestionList()>& buildPool) {
+    if (m_started) return false;
+    m_started = true;
+    m_values.startStamp = m_env.startClock ? m_env.startClock() : startStampNow();
+    if (m_request.restrictions.stopRegistration) m_exchange->withdrawAnnouncement();
+
+    RunQuestionList pool = buildPool();
+    substituteVariables(pool.lines, m_env.random);
+    std::vector<std::string> lines =
+        stageMedia(pool.lines, m_env.exchangeDir, m_values.session, m_request.multiTest);
+
+    // Number the questions as the stations and the answer logs will name them.
+    std::vector<std::string> questionLines;
+    int number = 0;
+    for (auto& line : lines) {
+        if (isMarker(line)) continue;
+        std::string plain = std::to_string(number++) + "." + trim(unscrambleLine(line));
+        line = scrambleLine(plain);
+        questionLines.push_back(std::move(plain));
+    }
+
+    m_package = {std::string(kProtocolVersion), std::to_string(m_request.restrictions.word()),
+                 m_values.scale.marksLine()};
+    if (!m_request.multiTest) m_package.push_back("<?>" + std::to_string(m_values.questionCount));
+    m_package.insert(m_package.end(), lines.begin(), lines.end());
+
+    if (m_values.code != m_keptCode || m_values.key != m_keptKey)
+        m_env.messages.info(std::string("Неверный ключ шифрования файла!"_cp));
+    m_exchange->publishPackage(m_values.code, m_package);
+
+    m_values.questionTexts.clear();
+    for (const auto& plain : questionLines) {
+        auto quest = TQuest::fromLine(plain);
+        m_values.questionTexts.push_back(quest ? quest->Text : std::string());
+    }
+    m_values.sections = pool.sections;
+    m_monitor->start(questionLines);
+    return true;
+}
+
+void RunSession::poll() {
+    if (m_closed) return;
+    if (m_started)
+        m_monitor->poll();
+    else
+        pollRegistrations();
+}
+
+std::vector<std::string> RunSession::resultsReport() const {
+    ResultsReportInput in;
+    in.runTitle = m_request.runTitle;
+    in.fullArchive = m_request.fullArchive;
+    in.startStamp = m_values.startStamp;
+    in.highestMark = m_values.scale.hiMark();
+    in.highestPercent = m_values.scale.hiPercent();
+    in.now = m_env.reportClock ? m_env.reportClock() : reportStamp();
+    const ResultGrid& grid = m_monitor->grid();
+    for (int row = 1; row <= grid.resultCount(); ++row)
+        in.rows.push_back({grid.cell(0, row), grid.cell(2, row), grid.cell(3, row)});
+    return buildResultsReport(in);
+}
+
+bool RunSession::close(bool desktopEnding) {
+    if (m_closed) return true;
+    if (!desktopEnding &&
+        !m_env.messages.ask(std::string(
+            "Текущий тест будет завершен. Вы действительно хотите закрыть окно тестирования?"_cp)))
+        return false;
+    if (m_started) {
+        auto report = resultsReport();
+        bool stored =
+            report.empty() ||
+            appendToResultsDatabase(withSlash(m_env.dataFolder) + kResultsDatabaseName, report);
+        if (!report.empty() && m_request.fullArchive) storeWebArchive();
+        if (!report.empty() && m_request.xlsArchive) storeXlsArchive();
+        // The protocol stays when the results could not be stored: it is
+        // offered again at the next start, so nothing is lost.
+        if (stored) dropCrashProtocol(m_values.crashProtocolPath);
+    }
+    m_closed = true;
+    if (!desktopEnding) m_exchange->clean(false, m_request.noDelete);
+    return true;
+}
+
+namespace {
+
+// Creates the last level of an archive folder when it is missing.
+bool archiveFolderReady(const std::string& folder) {
+    if (dirExists(folder)) return true;
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
+    return dirExists(folder);
+}
+
+WorkbookTime workbookTimeNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+void RunSession::storeWebArchive() {
+    const std::string folder = withSlash(m_request.archiveDir);
+    if (!archiveFolderReady(folder)) {
+        m_env.messages.error(std::string("Не удалось найти или создать каталог "_cp) + folder +
+                             std::string(" для сохранения отчётов."_cp));
+        return;
+    }
+    const std::string now = m_env.reportClock ? m_env.reportClock() : reportStamp();
+    WebReportInput input;
+    input.shortTitle = m_values.title;
+    input.now = now;
+    input.analysis = buildAnalysisReportLines(
+        analysisReportInput(m_values, m_monitor->analysis(), m_request.runTitle, now));
+    input.participants = webParticipants(
+        m_monitor->grid(), [&](const ResultEntry& entry) -> std::optional<ParticipantLog> {
+            auto lines = m_exchange->readStationFile(answerLogName(entry.data));
+            if (!lines) return std::nullopt;
+            PreparedLog prepared = prepareAnswerLog(*lines, entry.name, entry.data.computer);
+            return ParticipantLog{prepared.pupil + " (" + prepared.computer + ")",
+                                  orderByQuestionNumber(prepared.lines)};
+        });
+    const std::string path = folder + webReportName(m_values.startStamp);
+    if (saveWebReport(path, buildWebReport(input), m_env.messages)) m_webPage = path;
+}
+
+void RunSession::storeXlsArchive() {
+    const auto& results = m_monitor->results();
+    QuestionSheetData data{m_values.title, m_monitor->analysis().questions(), results,
+                           m_values.sections};
+    if (auto path = srv::storeXlsArchive(m_request.xlsDir, data, workbookTimeNow(), m_env.messages))
+        m_workbook = *path;
+}
+
+}  // namespace quizora::srv

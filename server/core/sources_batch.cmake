@@ -1,1 +1,0 @@
-set(BATCH_SOURCES batch_export.cpp batch_export.h)
