@@ -3,7 +3,7 @@
 set(_names quizora.js quizora.css okicon.gif)
 set(_funcs webScript webStyleSheet webIcon)
 set(_text "// Generated from resources/web at build time; do not edit.\n")
-string(APPEND _text "#include \"web_export.h\"\n\nnamespace quizora::srv {\n\nnamespace {\n")
+string(APPEND _text "#include \"transfer/web_export.h\"\n\nnamespace quizora::srv {\n\nnamespace {\n")
 set(_i 0)
 foreach(_name IN LISTS _names)
   file(READ ${RES_DIR}/${_name} _hex HEX)
