@@ -8,16 +8,38 @@
 using namespace quizora;
 using quizora::testing::TempDir;
 
-TEST(Keys, GeneratorAndKeyBytes) {
-    // state 1 → 1*134775813+1; high word of state*N.
-    KeyGenerator g(0);
-    std::uint32_t state = 1;
-    EXPECT_EQ(g.below(223), static_cast<std::uint32_t>((std::uint64_t(state) * 223) >> 32));
-    std::string key = makeKey(12345, 100);
-    ASSERT_EQ(key.size(), 100u);
-    for (char c : key) EXPECT_GE(static_cast<unsigned char>(c), 33);
-    EXPECT_EQ(key, makeKey(12345, 100));
-    EXPECT_NE(key, makeKey(12346, 100));
+// Keys, and a whole enciphered file, as an independent implementation of the
+// generator and the file layout gives them; written down once. Server and
+// station of different builds must agree on these bytes.
+TEST(Keys, KnownKeysForFixedSeeds) {
+    EXPECT_EQ(makeKey(1, 8), std::string("\x27\xE1\x4E\x5D\xB6\x68\x45\x74", 8));
+    EXPECT_EQ(makeKey(12345, 100),
+              std::string("\x76\x61\x32\x9C\xAE\x6D\x83\x32\x28\xEE\xFA\x68\x56\xD0\x92\x80"
+                          "\xDC\xD3\xCE\xE6\x4B\x2C\xBE\x82\x49\xC1\x76\x60\x89\x2F\xCB\x3D"
+                          "\xDF\x5F\x97\xDB\xD4\x2B\xB4\xD2\x71\x2D\xAA\x4F\xF1\xD8\x50\xF8"
+                          "\xB5\x9E\x9F\xCC\x80\xF5\xC0\xB6\xA1\x2A\xCB\x5A\x33\xB6\xB7\x27"
+                          "\xB0\x31\x2E\xD3\xE1\xB1\xA2\x41\xB4\xF9\xD9\x4C\x81\x9E\xC8\x68"
+                          "\xBD\x25\x33\x95\x50\x89\x55\x9D\xC3\x91\xB7\x35\x25\x22\xCC\x81"
+                          "\xC9\x9F\x97\xB5",
+                          100));
+    // A shorter key is the start of the longer one.
+    EXPECT_EQ(makeKey(12345, 10), makeKey(12345, 100).substr(0, 10));
+    EXPECT_EQ(exchangeKey().substr(0, 16),
+              std::string("\xD2\xA6\x21\xF7\xB1\xC2\xBE\x74\xEC\xCA\x49\xDE\xF1\xE0\xFA\xDC", 16));
+}
+
+TEST(EncipheredFile, KnownImageForFixedCode) {
+    const std::string code = "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA";
+    const std::vector<std::string> lines = {"2", std::string("Иванов"_cp), "x"};
+    const std::string image(
+        "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xD4\x8B\xDE\x68\x94\xA5"
+        "\xB0\x20\x45\x27\x66\xB8\xF5\xAD\xC2\xBA\x3E\xF3\x86\x14\x7C\x43"
+        "\x2B\x00\x7D\xB6\x39\x0C",
+        38);
+    EXPECT_EQ(encipher(keyFromSessionCode(code), code, lines), image);
+    std::vector<std::string> got;
+    ASSERT_EQ(decipher(image, "", true, got), CipherRead::Ok);
+    EXPECT_EQ(got, lines);
 }
 
 TEST(Keys, OnlyTheLastFourCodeBytesCount) {

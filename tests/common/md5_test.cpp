@@ -16,13 +16,16 @@ TEST(Md5, KnownDigests) {
         {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57EDF4A22BE3C955AC49DA2E2107B67A"},
-        {std::string(55, 'x'), nullptr},  // padding fits one block
-        {std::string(56, 'x'), nullptr},  // padding needs a second block
+        // Around the padding boundary: 55 bytes leave room for the length in
+        // the same block, 56 need a second one; 64 fill a block exactly.
+        // Digests written down from an independent implementation.
+        {std::string(55, 'x'), "04364420E25C512FD958A70738AA8F72"},
+        {std::string(56, 'x'), "668A72D5BA17F08E62DABCAFAD6DB14B"},
+        {std::string(63, 'x'), "7DC2CA208106A2F703567BDFF99D8981"},
+        {std::string(64, 'x'), "C1BB4F81D892B2D57947682AEB252456"},
+        {std::string(65, 'x'), "1BC932052302D074BDEC39795FE00CF6"},
     };
-    for (const auto& c : cases) {
-        if (!c.hex) continue;
-        EXPECT_EQ(md5Text(c.input), c.hex) << c.input;
-    }
+    for (const auto& c : cases) EXPECT_EQ(md5Text(c.input), c.hex) << c.input.size();
 }
 
 TEST(Md5, PieceByPieceEqualsWhole) {
