@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "random_source.h"
 
@@ -59,6 +60,17 @@ public:
 
     bool operator==(const TQuest&) const = default;
 };
+
+// The variables section of a question text: what follows its first "%%";
+// "" when there is none.
+std::string_view variablesSection(std::string_view text);
+
+// The values a variables section gives a question variable ("$" + name),
+// looked up as a session does: the first definition «$name=...» that has
+// values. An empty list when the name is defined only without values;
+// nothing when it is not defined at all.
+std::optional<std::vector<std::string>> findVariableValues(std::string_view definitions,
+                                                           std::string_view variable);
 
 // The caption of a kind, or "" for an unknown value.
 std::string_view kindCaption(int kind);

@@ -85,21 +85,11 @@ private:
     }
 
     std::optional<std::string> search(std::string_view variable) {
-        std::string_view rest = m_definitions;
-        while (true) {
-            std::size_t at = rest.find(variable);
-            if (at == std::string_view::npos) return std::nullopt;
-            rest = trimView(rest.substr(at + variable.size()));
-            if (rest.empty() || rest.front() != '=') continue;
-            std::string_view definition = rest.substr(1);
-            std::size_t lineEnd = definition.find("&#&");
-            if (lineEnd != std::string_view::npos) definition = definition.substr(0, lineEnd);
-            auto values = splitValues(definition);
-            if (values.empty()) continue;
-            if (m_variant < 0) m_variant = m_random.below(static_cast<int>(values.size()));
-            std::size_t index = static_cast<std::size_t>(m_variant);
-            return index < values.size() ? values[index] : values.back();
-        }
+        auto values = findVariableValues(m_definitions, variable);
+        if (!values || values->empty()) return std::nullopt;
+        if (m_variant < 0) m_variant = m_random.below(static_cast<int>(values->size()));
+        std::size_t index = static_cast<std::size_t>(m_variant);
+        return index < values->size() ? (*values)[index] : values->back();
     }
 
     std::string m_definitions;
@@ -111,6 +101,31 @@ private:
 };
 
 }  // namespace
+
+std::string_view variablesSection(std::string_view text) {
+    std::size_t split = text.find("%%");
+    return split == std::string_view::npos ? std::string_view{} : text.substr(split + 2);
+}
+
+std::optional<std::vector<std::string>> findVariableValues(std::string_view definitions,
+                                                           std::string_view variable) {
+    std::optional<std::vector<std::string>> found;
+    if (variable.empty()) return found;
+    std::string_view rest = definitions;
+    while (true) {
+        std::size_t at = rest.find(variable);
+        if (at == std::string_view::npos) return found;
+        rest = trimView(rest.substr(at + variable.size()));
+        if (rest.empty() || rest.front() != '=') continue;
+        std::string_view definition = rest.substr(1);
+        std::size_t lineEnd = definition.find("&#&");
+        if (lineEnd != std::string_view::npos) definition = definition.substr(0, lineEnd);
+        auto values = splitValues(definition);
+        if (!values.empty()) return values;
+        // Defined without values: said so unless a later definition has some.
+        found.emplace();
+    }
+}
 
 bool TQuest::substituteVariables(RandomSource& random) {
     std::size_t split = Text.find("%%");
