@@ -8,3 +8,20 @@ function(quizora_add_test name)
   target_compile_definitions(${name} PRIVATE QUIZORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
 endfunction()
+
+# quizora_add_gui_test(NAME SOURCES ... [LIBS ...]): a GoogleTest program for
+# widgets and windows. Its main (tests/ui/gui_test_main.cpp) creates the
+# QApplication on the offscreen platform, so it runs without a display; find
+# widgets by objectName and drive them with QTest (tests/ui/gui_test.h).
+function(quizora_add_gui_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/ui/gui_test_main.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE quizora_options GTest::gmock GTest::gtest
+                        Qt6::Widgets Qt6::Test ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/tests/ui)
+  target_compile_definitions(${name} PRIVATE QUIZORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
+                       PROPERTIES LABELS gui ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
