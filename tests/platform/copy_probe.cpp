@@ -34,8 +34,12 @@ void say(const std::string& line) {
 class StderrMessages : public Messages {
 public:
     void error(const std::string& text) override { std::cerr << "error " << toHex(text) << "\n"; }
+    void warning(const std::string& text) override {
+        std::cerr << "warning " << toHex(text) << "\n";
+    }
     void info(const std::string& text) override { std::cerr << "info " << toHex(text) << "\n"; }
     bool ask(const std::string&) override { return false; }
+    Reply askCancel(const std::string&) override { return Reply::No; }
 };
 
 const char* addResult(ActiveTestsTable::AddResult r) {

@@ -108,6 +108,7 @@ TEST_F(ArchiveWindowTest, FindSaysWhatItFound) {
     EXPECT_EQ(win.find(), ArchiveWindow::SearchOutcome::NeedPattern);
     EXPECT_THAT(messages.texts(),
                 ElementsAre(cp("Нужно ввести образец для поиска или выбрать один из тестов!"_cp)));
+    EXPECT_THAT(messages.kinds(), ElementsAre(RecordingMessages::Entry::Warning));
     messages.entries.clear();
 
     win.setName(cp("иван"_cp));
@@ -121,6 +122,7 @@ TEST_F(ArchiveWindowTest, FindSaysWhatItFound) {
     win.setName(cp("Нет такого"_cp));
     EXPECT_EQ(win.find(), ArchiveWindow::SearchOutcome::NoHits);
     EXPECT_THAT(messages.texts(), ElementsAre(cp("Поиск не дал результатов."_cp)));
+    EXPECT_THAT(messages.kinds(), ElementsAre(RecordingMessages::Entry::Warning));
     EXPECT_EQ(win.countLabel(), cp("Ничего не найдено..."_cp));
     EXPECT_FALSE(win.actionsEnabled());
     EXPECT_EQ(win.rowCount(), 2);

@@ -160,6 +160,7 @@ TEST_F(BatchOverSamples, CloseStopsAndAnEmptyRootSaysSo) {
     request.testsRoot = dir.file("out");
     EXPECT_EQ(runBatchExport(request, paths, host, messages, random), 0);
     EXPECT_THAT(messages.texts(), ElementsAre(cp("В выбранном каталоге нет ни одного теста!"_cp)));
+    EXPECT_THAT(messages.kinds(), ElementsAre(RecordingMessages::Entry::Warning));
 }
 
 MultiTestPool pool(const std::string& tag, int size, int count) {
@@ -234,7 +235,7 @@ TEST(Variants, SeriesOfPagesAskedOnce) {
 
     EXPECT_EQ(generateVariants(request, messages, random), 3);
     EXPECT_EQ(messages.entries.size(), 1u);
-    EXPECT_EQ(messages.entries[0].kind, RecordingMessages::Entry::Question);
+    EXPECT_EQ(messages.entries[0].kind, RecordingMessages::Entry::QuestionWithCancel);
     for (int n = 1; n <= 3; ++n) {
         const std::string page = dir.read("pages/var" + std::to_string(n) + ".htm");
         EXPECT_THAT(page, HasSubstr(cp1251ToUtf8(cp("<h1>Контрольная<br/> Вариант "_cp) +
@@ -242,6 +243,15 @@ TEST(Variants, SeriesOfPagesAskedOnce) {
         EXPECT_THAT(page, HasSubstr("name=\"showans\" value=\"1\""));
     }
     EXPECT_FALSE(dir.exists("pages/var4.htm"));
+
+    // Cancel on the question builds no page at all.
+    std::filesystem::remove_all(request.folder);
+    std::filesystem::create_directory(request.folder);
+    messages.entries.clear();
+    messages.choices = {Reply::Cancel};
+    EXPECT_EQ(generateVariants(request, messages, random), 0);
+    EXPECT_THAT(messages.kinds(), ElementsAre(RecordingMessages::Entry::QuestionWithCancel));
+    EXPECT_TRUE(std::filesystem::is_empty(request.folder));
 }
 
 }  // namespace

@@ -249,12 +249,28 @@ TEST(WebExport, AskedChoiceDecidesWrongAnswerFrames) {
         StdRandom random(1);
         ASSERT_EQ(saveWebPage(r, messages, random), WebExportResult::Saved);
         ASSERT_EQ(messages.entries.size(), 1u);
+        EXPECT_EQ(messages.entries[0].kind, RecordingMessages::Entry::QuestionWithCancel);
         EXPECT_EQ(messages.entries[0].text,
                   str("Показывать пользователю, на какие вопросы он ответил неправильно?"_cp));
         std::string page = tmp.read("p.htm");
         EXPECT_EQ(hiddenValue(page, "showans"), yes ? "1" : "0");
         EXPECT_EQ(page.find("<style>body{background:#FEFEE2;}</style>") != std::string::npos, !yes);
     }
+}
+
+TEST(WebExport, CancelOnTheQuestionSavesNothing) {
+    TempDir tmp;
+    tmp.write("t/pic.gif", "GIF89a");
+    auto r = request(tmp.file("p.htm"),
+                     {entry(tmp.file("t/"), quest(0, "a", {{"x", true}}, "pic.gif"))});
+    r.showWrong = ShowWrongAnswers::Ask;
+    RecordingMessages messages;
+    messages.choices = {Reply::Cancel};
+    StdRandom random(1);
+    EXPECT_EQ(saveWebPage(r, messages, random), WebExportResult::Cancelled);
+    EXPECT_EQ(messages.entries.size(), 1u);
+    EXPECT_FALSE(tmp.exists("p.htm"));
+    EXPECT_FALSE(tmp.exists("p_files"));
 }
 
 TEST(WebExport, VariablesGetValues) {

@@ -59,6 +59,9 @@ class TerminalMessages : public Messages {
 public:
     bool keepCrashed = false;
     void error(const std::string& text) override { std::cerr << "Ошибка: " << u8(text) << "\n"; }
+    void warning(const std::string& text) override {
+        std::cerr << "Внимание: " << u8(text) << "\n";
+    }
     void info(const std::string& text) override { std::cerr << u8(text) << "\n"; }
     bool ask(const std::string& text) override {
         bool crashed = text.find("аварийно"_cp) != std::string::npos;
@@ -66,6 +69,7 @@ public:
         std::cerr << u8(text) << (answer ? " — да\n" : " — нет\n");
         return answer;
     }
+    Reply askCancel(const std::string& text) override { return ask(text) ? Reply::Yes : Reply::No; }
 };
 
 struct Options {

@@ -127,10 +127,15 @@ std::optional<Options> parse(int argc, char** argv) {
 class StationMessages : public Messages {
 public:
     void error(const std::string& text) override { add(text); }
+    void warning(const std::string& text) override { add(text); }
     void info(const std::string& text) override { add(text); }
     bool ask(const std::string& text) override {
         add(text);
         return true;
+    }
+    Reply askCancel(const std::string& text) override {
+        add(text);
+        return Reply::Yes;
     }
     std::vector<std::string> lines;
 

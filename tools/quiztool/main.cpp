@@ -37,11 +37,13 @@ class TerminalMessages : public Messages {
 public:
     explicit TerminalMessages(bool answer = false) : m_answer(answer) {}
     void error(const std::string& text) override { std::cerr << u8(text) << "\n"; }
+    void warning(const std::string& text) override { std::cerr << u8(text) << "\n"; }
     void info(const std::string& text) override { std::cerr << u8(text) << "\n"; }
     bool ask(const std::string& text) override {
         std::cerr << u8(text) << (m_answer ? " (да)\n" : " (нет)\n");
         return m_answer;
     }
+    Reply askCancel(const std::string& text) override { return ask(text) ? Reply::Yes : Reply::No; }
 
 private:
     bool m_answer;

@@ -310,7 +310,7 @@ ArchiveWindow::SearchOutcome ArchiveWindow::find() {
     query.strict = m_strict;
     if (m_test > 0) query.test = m_file.tests()[static_cast<std::size_t>(m_test - 1)].title;
     if (!query.usable()) {
-        m_messages.info(
+        m_messages.warning(
             std::string("Нужно ввести образец для поиска или выбрать один из тестов!"_cp));
         return SearchOutcome::NeedPattern;
     }
@@ -326,7 +326,7 @@ ArchiveWindow::SearchOutcome ArchiveWindow::find() {
     m_order = sortedOrder(m_hits, found, m_key, m_descending);
     if (m_hits.empty()) {
         m_label = std::string("Ничего не найдено..."_cp);
-        m_messages.info(std::string("Поиск не дал результатов."_cp));
+        m_messages.warning(std::string("Поиск не дал результатов."_cp));
         return SearchOutcome::NoHits;
     }
     m_label = foundLabel(m_hits.size());

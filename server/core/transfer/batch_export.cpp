@@ -63,7 +63,7 @@ int runBatchExport(const BatchExportRequest& request, WebExportPaths& paths, Bat
                    Messages& messages, RandomSource& random) {
     const std::vector<TestEntry> tests = listTests(request.testsRoot);
     if (tests.empty()) {
-        messages.error(std::string("В выбранном каталоге нет ни одного теста!"_cp));
+        messages.warning(std::string("В выбранном каталоге нет ни одного теста!"_cp));
         return 0;
     }
     const std::string folder =
@@ -145,11 +145,12 @@ std::vector<std::string> drawVariant(const std::vector<MultiTestPool>& pools, in
 
 int generateVariants(const VariantsRequest& request, Messages& messages, RandomSource& random) {
     ShowWrongAnswers showWrong = request.showWrong;
-    if (showWrong == ShowWrongAnswers::Ask)
-        showWrong = messages.ask(std::string(
-                        "Показывать пользователю, на какие вопросы он ответил неправильно?"_cp))
-                        ? ShowWrongAnswers::Yes
-                        : ShowWrongAnswers::No;
+    if (showWrong == ShowWrongAnswers::Ask) {
+        // Asked once for the whole series; Cancel builds nothing.
+        const Reply reply = messages.askCancel(std::string(showWrongQuestion()));
+        if (reply == Reply::Cancel) return 0;
+        showWrong = reply == Reply::Yes ? ShowWrongAnswers::Yes : ShowWrongAnswers::No;
+    }
     const std::string name = trim(request.name);
     int saved = 0;
     for (int p = 1; p <= request.variants; ++p) {

@@ -294,6 +294,10 @@ bool writeCompanion(const std::string& path, std::string_view data, Messages& me
 
 }  // namespace
 
+std::string_view showWrongQuestion() {
+    return "Показывать пользователю, на какие вопросы он ответил неправильно?"_cp;
+}
+
 char webKindLetter(int kind) {
     constexpr std::string_view kLetters = "rcvsmp";
     return kind >= 0 && kind < static_cast<int>(kLetters.size())
@@ -364,9 +368,12 @@ std::string buildWebPage(const WebExportRequest& request, bool showWrong,
 WebExportResult saveWebPage(const WebExportRequest& request, Messages& messages,
                             RandomSource& random) {
     bool showWrong = request.showWrong == ShowWrongAnswers::Yes;
-    if (request.showWrong == ShowWrongAnswers::Ask)
-        showWrong = messages.ask(
-            std::string("Показывать пользователю, на какие вопросы он ответил неправильно?"_cp));
+    if (request.showWrong == ShowWrongAnswers::Ask) {
+        const Reply reply = messages.askCancel(std::string(showWrongQuestion()));
+        // Cancel saves nothing, not even the media folder.
+        if (reply == Reply::Cancel) return WebExportResult::Cancelled;
+        showWrong = reply == Reply::Yes;
+    }
 
     namespace fs = std::filesystem;
     const fs::path pagePath(request.fileName);

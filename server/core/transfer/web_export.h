@@ -24,6 +24,9 @@ struct WebExportPaths {
 
 enum class ShowWrongAnswers { Yes, No, Ask };
 
+// Asked with Yes, No and Cancel before a page or a series of pages is saved.
+std::string_view showWrongQuestion();
+
 struct WebExportRequest {
     std::string fileName;  // the page, e.g. ".../name.htm"
     // dir + "|" + the question line as stored (scrambled).
