@@ -1,8 +1,13 @@
 #include "test_dir.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "cp1251.h"
+#include "disk_path.h"
 #include "file_util.h"
 #include "line_mask.h"
 #include "natural_order.h"
@@ -188,6 +193,29 @@ std::optional<std::vector<TQuest>> loadQuestions(const std::string& dir, Message
     return questions;
 }
 
+namespace {
+
+// test.bak gets the old file's data under a second name where the disk
+// allows it: nothing is copied, and test.tst stays in place until the new
+// content replaces it by a rename, which leaves test.bak the old data.
+// Where there are no such names (some network shares) it is a copy.
+bool keepBackup(const std::string& dir, const std::string& path, const std::string& backup) {
+    // Hidden, like every temporary file of ours, should it ever stay behind.
+    const std::string link = withSlash(dir) + ".quizora-tmp-" + std::to_string(::getpid()) + "-bak";
+    std::error_code ec;
+    std::filesystem::remove(diskPath(link), ec);
+    std::filesystem::create_hard_link(diskPath(path), diskPath(link), ec);
+    if (!ec) {
+        const bool renamed = renameFile(link, backup);
+        // Left behind when test.bak already was this very file.
+        std::filesystem::remove(diskPath(link), ec);
+        if (renamed) return true;
+    }
+    return copyFile(path, backup);
+}
+
+}  // namespace
+
 bool saveQuestions(const std::string& dir, const std::vector<TQuest>& questions,
                    Messages& messages) {
     const std::string path = withSlash(dir) + std::string(kQuestionFile);
@@ -201,9 +229,9 @@ bool saveQuestions(const std::string& dir, const std::vector<TQuest>& questions,
         data += "\r\n";
     }
 
-    // The backup is a copy, not a rename, so test.tst stays in place until
-    // the new content has fully replaced it.
-    if (fileExists(path) && !copyFile(path, backup))
+    // Not a rename of test.tst: it stays in place until the new content has
+    // fully replaced it.
+    if (fileExists(path) && !keepBackup(dir, path, backup))
         messages.error(std::string("Не удалось создать резервную копию файла '"_cp) + path + "'.");
     if (!writeFileAtomic(path, data)) {
         messages.error(std::string("Не удалось сохранить вопросы в файле '"_cp) + path +

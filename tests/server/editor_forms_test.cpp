@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "editor/answer_rows.h"
 #include "editor/edit_forms.h"
+#include "editor/editor_texts.h"
 #include "editor/markup_insert.h"
 
 using namespace quizora;
@@ -252,4 +253,22 @@ TEST(AnswerRows, LayoutFollowsTheWindowWidth) {
     EXPECT_EQ(answerLayout(5, 785), (AnswerLayout{200, 315, 200, true}));
     EXPECT_EQ(answerLayout(5, 985), (AnswerLayout{300, 415, 300, true}));
     EXPECT_EQ(answerLayout(0, 985), (AnswerLayout{620, 0, 0, false}));
+}
+
+TEST(EditorTexts, KindItemsAndFormattingButtons) {
+    for (int kind = kKindOne; kind <= kKindMatching; ++kind)
+        EXPECT_EQ(kindItem(kind),
+                  std::string(kindCaption(kind)) + " (Ctrl+" + std::to_string(kind + 1) + ")");
+    EXPECT_TRUE(kindItem(6).empty());
+
+    std::vector<std::pair<EditorButton, MarkupTag>> tagged;
+    for (int b = 0; b <= static_cast<int>(EditorButton::Cancel); ++b) {
+        auto button = static_cast<EditorButton>(b);
+        EXPECT_FALSE(buttonText(button).empty()) << b;
+        if (auto tag = buttonTag(button)) tagged.emplace_back(button, *tag);
+    }
+    EXPECT_EQ(tagged.size(), 7u);
+    EXPECT_EQ(buttonTag(EditorButton::SubScript), MarkupTag::Subscript);
+    EXPECT_EQ(buttonTag(EditorButton::Eqn), MarkupTag::Formula);
+    EXPECT_EQ(buttonText(EditorButton::SubScript), cp("Нижний индекс (Ctrl+K)"_cp));
 }

@@ -13,7 +13,7 @@ namespace quizora::srv {
 
 namespace {
 
-// The preview renders one size larger than the station's default.
+// The preview draws the question text and answers at this size adjustment.
 constexpr int kPreviewAdjust = 1;
 
 bool blank(std::string_view text) {

@@ -10,6 +10,8 @@ list(APPEND QUIZSRV_CORE_SOURCES
   editor/editor_engine.cpp
   editor/editor_engine.h
   editor/editor_media.h
+  editor/editor_texts.cpp
+  editor/editor_texts.h
   editor/markup_insert.cpp
   editor/markup_insert.h
   editor/media_check.cpp
