@@ -17,6 +17,7 @@
 #include "file_util.h"
 #include "ini_file.h"
 #include "line_mask.h"
+#include "net/frame_client.h"
 #include "quest.h"
 #include "test_dir.h"
 #include "text_util.h"
@@ -234,6 +235,39 @@ TEST_F(ConsoleTest, OnlyTheFirstCopyOwnsTheExchangeAndTheListener) {
     // Both numbers are free again.
     auto third = startCopy();
     EXPECT_EQ(third->console.instance(), 0);
+}
+
+TEST_F(ConsoleTest, ProgramEndsWhenTheCopiesCannotBeCoordinated) {
+    m_dir.write("run", "a file where the folder should be");
+    Copy copy(m_folders, runtime());
+    EXPECT_FALSE(copy.console.start());
+    EXPECT_THAT(copy.messages.kinds(), ElementsAre(Kind::Error));
+    EXPECT_FALSE(copy.console.started());
+    EXPECT_FALSE(copy.console.startNetworkTest());
+}
+
+TEST_F(ConsoleTest, ListenerServesTheRunningTestsFromTheChosenExchangeFolder) {
+    ini("TCPIPConnect", "1");
+    ini("TCPPort", "0");
+    auto copy = startCopy();
+    Console& c = copy->console;
+    ASSERT_TRUE(c.listening());
+    RealPacer pacer;
+    net::FrameClient station("127.0.0.1", c.listenerPort(), pacer);
+
+    // Stations are served from the folder chosen while the program runs.
+    c.chooseExchangeFolder(m_dir.path() + "share");
+    auto run = c.startNetworkTest();
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(m_dir.exists("net/" + announcementName(0)));
+    const auto list = station.request("LIST");
+    ASSERT_TRUE(list.has_value());
+    EXPECT_THAT(*list, HasSubstr(str("Арифметика"_cp)));
+    const auto announcement = station.requestFile("FGET" + announcementName(0));
+    ASSERT_TRUE(announcement.has_value());
+    EXPECT_EQ(*announcement, m_dir.read("share/" + announcementName(0)));
+    ASSERT_TRUE(run->close());
+    c.runClosed(*run);
 }
 
 TEST_F(ConsoleTest, TcpBoxAndPortFieldOpenTheListenerAndSaveTheSettings) {
