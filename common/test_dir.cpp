@@ -85,10 +85,30 @@ TestDescription parseDescription(std::string_view bytes) {
     return d;
 }
 
-std::optional<TestDescription> readDescription(const std::string& dir) {
-    auto data = readFile(withSlash(dir) + std::string(kDescriptionFile), kMaxDescriptionBytes);
-    if (!data) return std::nullopt;
-    return parseDescription(*data);
+std::optional<TestDescription> readDescription(const std::string& dir, DescriptionError* why) {
+    const std::string path = withSlash(dir) + std::string(kDescriptionFile);
+    ReadError error = ReadError::None;
+    auto data = readFile(path, kMaxDescriptionBytes, &error);
+    if (data) return parseDescription(*data);
+    if (why) {
+        if (error == ReadError::TooLarge)
+            *why = DescriptionError::TooLarge;
+        else
+            *why = pathExists(path) ? DescriptionError::Unreadable : DescriptionError::Missing;
+    }
+    return std::nullopt;
+}
+
+std::string descriptionErrorText(DescriptionError why) {
+    switch (why) {
+        case DescriptionError::TooLarge:
+            return std::string("Описание теста test.dsc слишком велико"_cp);
+        case DescriptionError::Unreadable:
+            return std::string("Не удалось прочитать описание теста test.dsc"_cp);
+        case DescriptionError::Missing:
+            break;
+    }
+    return std::string("В каталоге нет описания теста test.dsc"_cp);
 }
 
 std::vector<TestEntry> listTests(const std::string& root) {

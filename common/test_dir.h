@@ -58,8 +58,17 @@ struct TestDescription {
 // The meaning of the bytes of a test.dsc, with the defaults for missing and
 // malformed lines.
 TestDescription parseDescription(std::string_view bytes);
-// Reads dir/test.dsc; nothing when it cannot be read.
-std::optional<TestDescription> readDescription(const std::string& dir);
+// Why a test.dsc was not read.
+enum class DescriptionError { Missing, TooLarge, Unreadable };
+
+// Reads dir/test.dsc; nothing when it cannot be read, and then `why` says
+// why.
+std::optional<TestDescription> readDescription(const std::string& dir,
+                                               DescriptionError* why = nullptr);
+// The message for a description that was not read: "В каталоге нет
+// описания теста test.dsc", "Описание теста test.dsc слишком велико" or
+// "Не удалось прочитать описание теста test.dsc".
+std::string descriptionErrorText(DescriptionError why);
 
 // test.dsc of a new test: title and minutes.
 bool writeNewDescription(const std::string& dir, std::string_view title, int minutes);

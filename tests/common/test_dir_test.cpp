@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -97,6 +98,44 @@ TEST(TestDescription, WritesANewTestAsTwoLines) {
     EXPECT_EQ(dir.read("test.dsc"), cp("Новый тест\r\n15\r\n"_cp));
     EXPECT_EQ(readDescription(dir.path()), (TestDescription{cp("Новый тест"_cp), 15, 0}));
     EXPECT_FALSE(readDescription(dir.file("missing")).has_value());
+}
+
+TEST(TestDescription, SaysWhyItWasNotRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make;
+        DescriptionError why;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"no file", [](const TempDir&) {}, DescriptionError::Missing,
+         cp("В каталоге нет описания теста test.dsc"_cp)},
+        {"over the limit",
+         [](const TempDir& d) {
+             d.write("test.dsc", cp("Тест\r\n10\r\n"_cp) + std::string(kMaxDescriptionBytes, ' '));
+         },
+         DescriptionError::TooLarge, cp("Описание теста test.dsc слишком велико"_cp)},
+        {"a folder in its place",
+         [](const TempDir& d) { std::filesystem::create_directory(d.file("test.dsc")); },
+         DescriptionError::Unreadable, cp("Не удалось прочитать описание теста test.dsc"_cp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        DescriptionError why = DescriptionError::Missing;
+        if (c.why == DescriptionError::Missing) why = DescriptionError::Unreadable;
+        EXPECT_FALSE(readDescription(dir.path(), &why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(descriptionErrorText(why), c.text);
+    }
+    // Just at the limit it is a description.
+    TempDir dir;
+    const std::string head = cp("Тест\r\n10\r\n"_cp);
+    dir.write("test.dsc", head + std::string(kMaxDescriptionBytes - head.size(), ' '));
+    DescriptionError why = DescriptionError::Missing;
+    ASSERT_TRUE(readDescription(dir.path(), &why));
+    EXPECT_EQ(readDescription(dir.path())->title, cp("Тест"_cp));
 }
 
 TEST(TestDescription, SavesSettingsKeepingTheTitle) {

@@ -7,6 +7,7 @@
 #include "catalog/catalog.h"
 #include "cp1251.h"
 #include "line_mask.h"
+#include "selection/question_selection.h"
 #include "test_dir.h"
 #include "text_util.h"
 
@@ -170,6 +171,40 @@ TEST_F(CatalogTest, AskingMoreQuestionsThanTheTestHoldsMeansAll) {
     openByFolder("02-geografiya");
     EXPECT_EQ(catalog.openTest()->questionsToAsk, 0);
     EXPECT_EQ(events.log.back(), "setup 6 0 10");
+}
+
+TEST_F(CatalogTest, SavedTimeAndCountShowWhenTheTestOpensAgain) {
+    struct Case {
+        int count;
+        int minutes;
+        const char* reopened;  // what opening the test again sets up
+        const char* description;
+    };
+    // A count equal to the test's size is stored as "all questions".
+    for (const Case& c :
+         {Case{3, 25, "setup 6 3 25", "\r\n25\r\n3\r\n"}, Case{6, 7, "setup 6 0 7", "\r\n7\r\n"}}) {
+        SCOPED_TRACE(c.reopened);
+        openByFolder("02-geografiya");
+        SelectionPanel panel;
+        panel.setUpForTest(6, catalog.openTest()->questionsToAsk, catalog.openTest()->minutes);
+        panel.setMinutes(c.minutes);
+        panel.commitCount(c.count);
+        const std::string dir = catalog.openTest()->dir;
+        auto saved = panel.saveTimeAndCount(&dir, messages);
+        ASSERT_EQ(saved.outcome, SelectionPanel::SaveOutcome::Saved);
+        catalog.storeOpenTestNumber(saved.entryNumber);
+        EXPECT_EQ(catalog.openTest()->minutes, c.minutes);
+
+        openByFolder("01-arifmetika");
+        openByFolder("02-geografiya");
+        EXPECT_EQ(events.log.back(), c.reopened);
+        EXPECT_EQ(m_dir.read("root/02-geografiya/test.dsc"), cp("География"_cp) + c.description);
+    }
+    // A new scan reads the same values from the files.
+    catalog.scanRoot();
+    openByFolder("02-geografiya");
+    EXPECT_EQ(events.log.back(), "setup 6 0 7");
+    EXPECT_TRUE(messages.entries.empty());
 }
 
 TEST_F(CatalogTest, TestWithoutQuestionFileOpensEmptyAndQuietly) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <thread>
 
 #include "../temp_dir.h"
@@ -93,7 +95,16 @@ TEST(ResultsDatabase, UnwritableFolderFailsAndKeepsNothingHalfDone) {
     EXPECT_FALSE(appendToResultsDatabase("/nonexistent-folder/alltests", {"x"}));
 }
 
-TEST(CrashProtocol, RewriteKeepsThePreviousVersionAsBak) {
+// The protocol files of a folder, the results database and its lock aside.
+std::vector<std::string> protocolFiles(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (auto& name : listDir(dir.path(), false))
+        if (startsWith(name, "__cur_test__")) names.push_back(std::move(name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CrashProtocol, RewriteReplacesTheProtocolWithNothingBeside) {
     TempDir dir;
     const auto path = crashProtocolPath(dir.path(), 3);
     EXPECT_EQ(path, dir.path() + "__cur_test__.3");
@@ -102,11 +113,61 @@ TEST(CrashProtocol, RewriteKeepsThePreviousVersionAsBak) {
     rewriteCrashProtocol(path, {"one"});
     rewriteCrashProtocol(path, {"two"});
     EXPECT_EQ(dir.read("__cur_test__.3"), "two\r\n");
-    EXPECT_EQ(dir.read("__cur_test__.3.bak"), "one\r\n");
-    EXPECT_FALSE(fileExists(path + ".tmp"));
+    // No second name holds a version: the rename over the protocol is the
+    // only step, so there is no moment without it.
+    EXPECT_THAT(protocolFiles(dir), ElementsAre("__cur_test__.3"));
+    EXPECT_THAT(listDir(dir.path(), false), ElementsAre("__cur_test__.3"));
+
+    // What an older build left beside it goes with the protocol.
+    dir.write("__cur_test__.3.bak", "old");
+    dir.write("__cur_test__.3.tmp", "older");
     dropCrashProtocol(path);
-    EXPECT_FALSE(fileExists(path));
-    EXPECT_FALSE(fileExists(path + ".bak"));
+    EXPECT_THAT(protocolFiles(dir), IsEmpty());
+}
+
+// Older builds moved the protocol to ".bak" and then ".tmp" into its place;
+// whatever a crash between the steps left, the newest version is offered.
+TEST(CrashProtocol, StartUpRecoversWhatAnOlderBuildLeftBetweenItsRenames) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::string offered;
+    };
+    const std::vector<Case> cases = {
+        {"only the previous version, as .bak", {{"__cur_test__.4.bak", "previous"}}, "previous"},
+        {"the new version still .tmp",
+         {{"__cur_test__.4.bak", "previous"}, {"__cur_test__.4.tmp", "new"}},
+         "new"},
+        {"crash right after writing .tmp",
+         {{"__cur_test__.4", "previous"},
+          {"__cur_test__.4.bak", "older"},
+          {"__cur_test__.4.tmp", "new"}},
+         "new"},
+        {"the protocol and its .bak",
+         {{"__cur_test__.4", "new"}, {"__cur_test__.4.bak", "previous"}},
+         "new"},
+    };
+    for (const Case& c : cases) {
+        for (int instance : {0, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", instance " + std::to_string(instance));
+            for (bool yes : {true, false}) {
+                TempDir dir;
+                for (const auto& [name, content] : c.files) dir.write(name, content);
+                RecordingMessages messages;
+                messages.answers = {yes};
+                recoverCrashProtocols(dir.path(), instance, dir.file("alltests"), messages);
+                ASSERT_EQ(messages.entries.size(), 1u);
+                EXPECT_THAT(messages.entries[0].text, ::testing::HasSubstr("\r\n" + c.offered));
+                if (yes) {
+                    EXPECT_EQ(dir.read("alltests"), "\r\n\r\n" + c.offered + "\r\n");
+                    EXPECT_THAT(protocolFiles(dir), IsEmpty());
+                } else {
+                    EXPECT_THAT(protocolFiles(dir), ElementsAre("__cur_test__.4.rejected"));
+                    EXPECT_EQ(dir.read("__cur_test__.4.rejected"), c.offered);
+                }
+            }
+        }
+    }
 }
 
 TEST(CrashProtocol, QuestionShowsElevenLinesAndDots) {

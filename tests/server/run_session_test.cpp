@@ -8,16 +8,19 @@
 
 #include "../temp_dir.h"
 #include "active_tests.h"
+#include "archive/answer_log_view.h"
 #include "archive/archive.h"
 #include "archive/archive_search.h"
 #include "catalog/catalog.h"
 #include "cp1251.h"
 #include "exchange/station_exchange.h"
+#include "exchange/tcp_commands.h"
 #include "exchange_names.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "line_mask.h"
 #include "quest.h"
+#include "registration/test_list.h"
 #include "selection/question_selection.h"
 #include "selection/run_question_list.h"
 #include "session/run_session.h"
@@ -208,6 +211,116 @@ TEST_F(RunFixture, FromTheCatalogToTheResultsDatabase) {
     EXPECT_FALSE(fileExists(run->values().crashProtocolPath));
     EXPECT_THAT(listDir(m_dir.path() + "net", false), IsEmpty());
     EXPECT_EQ(m_table.readAll(), "");
+}
+
+// "Прекратить регистрацию" over TCP: no new station may join, while the
+// registered ones still get the package and its pictures and send records.
+TEST_F(RunFixture, StoppedRegistrationStillServesTheRunOverTcp) {
+    const std::string testDir = m_dir.path() + "root/02-geografiya/";
+    RunEnvironment env = environment();
+    RunRequest request;
+    request.testDir = testDir;
+    request.title = str("География"_cp);
+    request.questionCount = 4;
+    request.restrictions.stopRegistration = true;
+    auto run = RunSession::start(env, request);
+    ASSERT_TRUE(run);
+
+    CommandContext tcp{env.exchangeDir, [&] { return m_table.readAll(); }};
+    auto reply = [&](const std::string& request) { return runCommand(request, tcp).body; };
+    EXPECT_EQ(cln::entriesFromListReply(reply("LIST")).size(), 1u);
+
+    SelectionPanel panel;
+    panel.setUpForTest(6, 0, 10);
+    ASSERT_TRUE(run->startTest([&] {
+        return buildSingleTestList(testDir, request.title, panel, false, m_random, m_messages);
+    }));
+
+    EXPECT_FALSE(fileExists(net("srvready.0")));
+    EXPECT_THAT(cln::entriesFromListReply(reply("LIST")), IsEmpty());
+    EXPECT_EQ(reply("FGETtest.0"), "FILE" + readFile(net("test.0")).value_or("?"));
+    std::vector<std::string> media;
+    for (const auto& name : listDir(m_dir.path() + "net", false))
+        if (endsWith(name, ".jpg.0") || endsWith(name, ".gif.0")) media.push_back(name);
+    ASSERT_FALSE(media.empty());
+    for (const auto& name : media)
+        EXPECT_EQ(reply("FGET" + name), "FILE" + readFile(net(name)).value_or("?")) << name;
+    EXPECT_EQ(reply("FPUTWORK1@100.res.0|record"), "FPUT");
+    EXPECT_EQ(reply("FDELWORK1@100.res.0"), "FDEL");
+
+    // Once the run is over nothing of it is served.
+    ASSERT_TRUE(run->close());
+    EXPECT_EQ(reply("FGETtest.0"), "NOFL");
+    EXPECT_EQ(m_table.readAll(), "");
+}
+
+// The full-archive button of the registration page decides whether the
+// run's web page is written; a pupil whose answer log cannot be read is
+// left off the page with the answer-log view's message.
+TEST_F(RunFixture, FullArchiveButtonDecidesTheWebPage) {
+    const std::string testDir = m_dir.path() + "root/04-informatika/";
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        RunEnvironment env = environment();
+        RunRequest request;
+        request.testDir = testDir;
+        request.title = str("Информатика"_cp);
+        request.runTitle = str("Информатика (04-informatika)"_cp);
+        request.questionCount = 2;
+        request.fullArchive = !on;  // the setting the button starts from
+        request.archiveDir = m_dir.path() + "data/DB/";
+        auto run = RunSession::start(env, request);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->fullArchive(), !on);
+        run->setFullArchive(on);
+
+        SelectionPanel panel;
+        panel.setUpForTest(6, 2, 10);
+        ASSERT_TRUE(run->startTest([&] {
+            return buildSingleTestList(testDir, request.title, panel, true, m_random, m_messages);
+        }));
+        VirtualPacer stationPacer;
+        RecordingMessages stationMessages;
+        cln::DirStationExchange station(env.exchangeDir, "WORK1@100", exchangeKey(), stationPacer,
+                                        stationMessages);
+        const std::string code = run->values().code;
+        struct Pupil {
+            std::string name, prefix;
+        };
+        for (const Pupil& p : {Pupil{"Ivanov", "WORK1@100"}, Pupil{"Petrov", "WORK2@200"}}) {
+            ASSERT_TRUE(
+                station.sendRecord(p.prefix + ".res.0.77", {p.name, "01:00", "100", "50"}, code));
+            ASSERT_TRUE(station.sendRecord(
+                p.prefix + ".log.0.77",
+                {"Informatika", p.name, run->values().questionTexts[0], "  1 - (-)"}, code));
+        }
+        // Petrov's answer log is damaged.
+        std::string damaged = readFile(net("WORK2@200.log.0.77")).value_or("");
+        damaged.back() ^= 1;
+        ASSERT_TRUE(writeFileAtomic(net("WORK2@200.log.0.77"), damaged));
+        run->poll();
+        ASSERT_EQ(run->monitor()->grid().resultCount(), 2);
+        m_messages.entries.clear();
+        ASSERT_TRUE(run->close());
+
+        const std::string db = readFile(m_dir.path() + "data/alltests").value_or("");
+        const std::string page = readFile(run->storedWebPage()).value_or("");
+        if (on) {
+            EXPECT_EQ(run->storedWebPage(), m_dir.path() + "data/DB/2026-12-16_10-45-00.html");
+            EXPECT_THAT(page, HasSubstr("Ivanov (WORK1)"));
+            EXPECT_THAT(page, ::testing::Not(HasSubstr("Petrov")));
+            EXPECT_THAT(m_messages.texts(),
+                        ElementsAre(::testing::_, answerLogReadError("WORK2@200.log.0.77")));
+            EXPECT_THAT(db, HasSubstr("@2026-12-16_10-45-00 "));
+        } else {
+            EXPECT_EQ(run->storedWebPage(), "");
+            EXPECT_THAT(m_messages.texts(), ::testing::SizeIs(1));  // only the close question
+            EXPECT_THAT(db, HasSubstr(str("Информатика (04-informatika)"_cp)));
+            EXPECT_THAT(db, ::testing::Not(HasSubstr("@")));
+        }
+        std::filesystem::remove(m_dir.path() + "data/alltests");
+    }
+    EXPECT_EQ(listDir(m_dir.path() + "data/DB", false).size(), 1u);
 }
 
 TEST_F(RunFixture, StartRefusalsAndClosingBeforeTheStart) {

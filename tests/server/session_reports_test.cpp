@@ -148,13 +148,16 @@ TEST(ReportFiles, AppendReplaceAndSave) {
     EXPECT_EQ(dir.read("alltests"), "\r\n\r\na\r\nb\r\n\r\n\r\nc\r\n");
     EXPECT_FALSE(appendReport(dir.file("missing/alltests"), {"x"}));
 
-    // Replace: the new report takes the name, the old one is the ".bak".
+    // Replace: the new report takes the name; nothing else is left beside it.
     replaceReport(dir.file("__cur_test__.2"), {});
     EXPECT_FALSE(dir.exists("__cur_test__.2"));
     replaceReport(dir.file("__cur_test__.2"), {"one"});
     replaceReport(dir.file("__cur_test__.2"), {"two"});
     EXPECT_EQ(dir.read("__cur_test__.2"), "two\r\n");
-    EXPECT_EQ(dir.read("__cur_test__.2.bak"), "one\r\n");
+    std::vector<std::string> protocolFiles;
+    for (const auto& name : listDir(dir.path(), false))
+        if (name.find("__cur_test__") != std::string::npos) protocolFiles.push_back(name);
+    EXPECT_THAT(protocolFiles, ElementsAre("__cur_test__.2"));
 
     dir.write("test.txt", "old content that is longer");
     ASSERT_TRUE(saveReport(dir.file("test.txt"), {"x", "y"}));

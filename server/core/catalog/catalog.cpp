@@ -136,6 +136,14 @@ void Catalog::openTest(int index) {
         m_events.setUpForTest(m_list.size(), m_open->questionsToAsk, m_open->minutes);
 }
 
+void Catalog::storeOpenTestNumber(std::int64_t number) {
+    if (!m_open || m_openIndex < 0 || m_openIndex >= static_cast<int>(m_tests.size())) return;
+    m_tests[static_cast<std::size_t>(m_openIndex)].number = number;
+    m_open->entry.number = number;
+    m_open->questionsToAsk = static_cast<int>(std::min<std::int64_t>(number / 1000, INT_MAX));
+    m_open->minutes = static_cast<int>(number % 1000);
+}
+
 // --- the question list
 
 void Catalog::press(int row, KeyMods mods) {

@@ -108,6 +108,10 @@ public:
     int openIndex() const { return m_openIndex; }
     const std::optional<OpenTest>& openTest() const { return m_open; }
     void openTest(int index);
+    // "Сохранить новое время" wrote the open test's time and count: its entry
+    // takes their number (count × 1000 + minutes), so that opening the test
+    // again in this run of the program shows the saved values.
+    void storeOpenTestNumber(std::int64_t number);
 
     // --- the question list
     const QuestionList& questions() const { return m_list; }

@@ -35,13 +35,24 @@ bool ServerExchange::publishAnnouncement(const std::string& code, const std::str
     bool written =
         writeEncipheredFile(m_exchangeKey, std::nullopt, {code, title, std::to_string(minutes)},
                             m_dir + announcementName(m_session), &m_messages);
-    m_table.add(formatActiveTest({m_session, code, title, minutes}));
+    m_announced = ActiveTestEntry{m_session, code, title, minutes};
+    m_table.add(formatActiveTest(*m_announced));
     return written;
 }
 
 void ServerExchange::withdrawAnnouncement() {
     removeFile(m_dir + announcementName(m_session));
     m_table.removeOwn();
+    m_announced.reset();
+}
+
+void ServerExchange::stopRegistration() {
+    removeFile(m_dir + announcementName(m_session));
+    m_table.removeOwn();
+    if (!m_announced) return;
+    ActiveTestEntry closed = *m_announced;
+    closed.minutes = 0;
+    m_table.add(formatActiveTest(closed));
 }
 
 bool ServerExchange::publishPackage(const std::string& code,
@@ -133,6 +144,7 @@ void ServerExchange::removeNames(const std::vector<std::string>& names) {
 
 void ServerExchange::clean(bool ask, bool keepTest) {
     m_table.removeOwn();
+    m_announced.reset();
     if (!keepTest) {
         removeFile(m_dir + announcementName(m_session));
         removeFile(m_dir + packageName(m_session));

@@ -25,7 +25,14 @@ public:
 
     // "srvready." N under the fixed key, then the run's entry in the table.
     bool publishAnnouncement(const std::string& code, const std::string& title, int minutes);
+    // Deletes "srvready." N and takes the run's entry out of the table.
     void withdrawAnnouncement();
+    // "Прекратить регистрацию": no new station may join, but the run goes
+    // on. "srvready." N goes, and the run's table entry loses its time limit:
+    // stations list only entries with one, while the TCP listener keeps
+    // serving the package, the media and the records of every run in the
+    // table.
+    void stopRegistration();
 
     // "test." N under the session key, headed by the code.
     bool publishPackage(const std::string& code, const std::vector<std::string>& lines);
@@ -60,6 +67,7 @@ private:
     Messages& m_messages;
     RunningTestTable& m_table;
     ErrorLog* m_errorLog;
+    std::optional<ActiveTestEntry> m_announced;
 };
 
 }  // namespace quizora::srv

@@ -74,9 +74,9 @@ bool reportReady(const std::vector<std::string>& report, Messages& messages);
 // could not be stored (the file is then unchanged).
 bool appendReport(const std::string& path, const std::vector<std::string>& report);
 
-// The crash protocol: the report replaces the file's content, the previous
-// content is kept as ".bak". An empty report writes nothing; failures are
-// left to the next poll.
+// The crash protocol: the report replaces the file's content in one rename,
+// so the file always holds the old report or the new one. An empty report
+// writes nothing; failures are left to the next poll.
 void replaceReport(const std::string& path, const std::vector<std::string>& report);
 
 // "Сохранить в файл": the report as a text file of its own, written whole or

@@ -1,6 +1,8 @@
 #include "session/crash_protocol.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "cp1251.h"
 #include "file_util.h"
@@ -12,12 +14,35 @@ namespace quizora::srv {
 namespace {
 
 constexpr std::string_view kProtocolStem = "__cur_test__.";
+constexpr std::string_view kTmpSuffix = ".tmp";
+constexpr std::string_view kBakSuffix = ".bak";
 constexpr std::size_t kShownLines = 11;
 
-bool isProtocolName(const std::string& name) {
-    if (!startsWith(name, kProtocolStem)) return false;
-    std::string_view number = std::string_view(name).substr(kProtocolStem.size());
-    return !number.empty() && std::all_of(number.begin(), number.end(), isDigit);
+// The protocol a file name belongs to: "__cur_test__." + number, also with
+// the ".tmp" or ".bak" of an older build. Nothing for other names.
+std::optional<std::string> protocolNameOf(std::string_view name) {
+    if (endsWith(name, kTmpSuffix))
+        name.remove_suffix(kTmpSuffix.size());
+    else if (endsWith(name, kBakSuffix))
+        name.remove_suffix(kBakSuffix.size());
+    if (!startsWith(name, kProtocolStem)) return std::nullopt;
+    std::string_view number = name.substr(kProtocolStem.size());
+    if (number.empty() || !std::all_of(number.begin(), number.end(), isDigit)) return std::nullopt;
+    return std::string(name);
+}
+
+// Older builds wrote ".tmp", moved the protocol to ".bak" and then ".tmp"
+// into its place; a crash between the steps left the newest results in
+// ".tmp" (always written whole) or only in ".bak". That version becomes
+// the protocol again.
+void adoptLeftovers(const std::string& path) {
+    const std::string tmp = path + std::string(kTmpSuffix);
+    const std::string bak = path + std::string(kBakSuffix);
+    if (fileExists(tmp)) {
+        if (renameFile(tmp, path)) removeFile(bak);
+    } else if (!fileExists(path) && fileExists(bak)) {
+        renameFile(bak, path);
+    }
 }
 
 std::string question(const std::vector<std::string>& lines) {
@@ -39,18 +64,13 @@ std::string crashProtocolPath(const std::string& folder, int session) {
 
 void rewriteCrashProtocol(const std::string& path, const std::vector<std::string>& report) {
     if (report.empty()) return;
-    const std::string tmp = path + ".tmp";
-    const std::string bak = path + ".bak";
-    if (!writeFileAtomic(tmp, joinLinesCrLf(report))) return;
-    removeFile(bak);
-    renameFile(path, bak);
-    removeFile(path);
-    renameFile(tmp, path);
+    writeFileAtomic(path, joinLinesCrLf(report));
 }
 
 void dropCrashProtocol(const std::string& path) {
     removeFile(path);
-    removeFile(path + ".bak");
+    removeFile(path + std::string(kBakSuffix));
+    removeFile(path + std::string(kTmpSuffix));
 }
 
 void recoverCrashProtocols(const std::string& folder, int instance, const std::string& databasePath,
@@ -58,12 +78,15 @@ void recoverCrashProtocols(const std::string& folder, int instance, const std::s
     std::vector<std::string> paths;
     if (instance == 0) {
         for (const auto& name : listDir(folder, false))
-            if (isProtocolName(name)) paths.push_back(withSlash(folder) + name);
+            if (auto protocol = protocolNameOf(name))
+                paths.push_back(withSlash(folder) + *protocol);
         std::sort(paths.begin(), paths.end());
+        paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     } else {
         paths.push_back(crashProtocolPath(folder, instance));
     }
     for (const auto& path : paths) {
+        adoptLeftovers(path);
         if (!fileExists(path)) continue;
         auto bytes = readFile(path);
         if (!bytes) {
@@ -80,7 +103,7 @@ void recoverCrashProtocols(const std::string& folder, int instance, const std::s
             }
             dropCrashProtocol(path);
         } else {
-            removeFile(path + ".bak");
+            removeFile(path + std::string(kBakSuffix));
             removeFile(path + ".rejected");
             renameFile(path, path + ".rejected");
         }

@@ -13,16 +13,20 @@ namespace quizora::srv {
 // "__cur_test__." + N in the folder (with its trailing "/").
 std::string crashProtocolPath(const std::string& folder, int session);
 
-// Writes the report as "<path>.tmp", then moves the old protocol to ".bak"
-// and the new one into place. Failures are ignored (the next poll tries
-// again); an empty report writes nothing.
+// Replaces the protocol with the report in one rename over it (written and
+// flushed beside it first), so that a crash at any moment leaves the old
+// protocol or the new one, never none. Failures are ignored (the next poll
+// tries again); an empty report writes nothing.
 void rewriteCrashProtocol(const std::string& path, const std::vector<std::string>& report);
 
-// After the results reached the database: the protocol and its ".bak" go.
+// After the results reached the database: the protocol goes, with any
+// ".bak" or ".tmp" an older build left of it.
 void dropCrashProtocol(const std::string& path);
 
 // At start-up: instance 0 takes every "__cur_test__." + number of the
-// folder, other instances only their own. Each is offered; Yes appends it to
+// folder, other instances only their own. Older builds replaced the
+// protocol through ".tmp" and ".bak" and could leave only those; the newest
+// of them stands in for the protocol. Each is offered; Yes appends it to
 // the database, No renames it to ".rejected".
 void recoverCrashProtocols(const std::string& folder, int instance, const std::string& databasePath,
                            Messages& messages);

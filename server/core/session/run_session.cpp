@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "archive/answer_log_view.h"
 #include "cp1251.h"
 #include "exchange_names.h"
 #include "file_util.h"
@@ -200,7 +201,7 @@ bool RunSession::startTest(const std::function<RunQuestionList()>& buildPool) {
     if (m_started) return false;
     m_started = true;
     m_values.startStamp = m_env.startClock ? m_env.startClock() : startStampNow();
-    if (m_request.restrictions.stopRegistration) m_exchange->withdrawAnnouncement();
+    if (m_request.restrictions.stopRegistration) m_exchange->stopRegistration();
 
     RunQuestionList pool = buildPool();
     substituteVariables(pool.lines, m_env.random);
@@ -314,8 +315,12 @@ void RunSession::storeWebArchive() {
         analysisReportInput(m_values, m_monitor->analysis(), m_request.runTitle, now));
     input.participants = webParticipants(
         m_monitor->grid(), [&](const ResultEntry& entry) -> std::optional<ParticipantLog> {
-            auto lines = m_exchange->readStationFile(answerLogName(entry.data));
-            if (!lines) return std::nullopt;
+            const std::string name = answerLogName(entry.data);
+            auto lines = m_exchange->readStationFile(name);
+            if (!lines) {
+                m_env.messages.error(answerLogReadError(name));
+                return std::nullopt;
+            }
             PreparedLog prepared = prepareAnswerLog(*lines, entry.name, entry.data.computer);
             return ParticipantLog{prepared.pupil + " (" + prepared.computer + ")",
                                   orderByQuestionNumber(prepared.lines)};

@@ -131,6 +131,11 @@ public:
     void pollRegistrations();
     const std::vector<std::string>& registrations() const { return m_registrations; }
     Restrictions& restrictions() { return m_request.restrictions; }
+    // The full-archive button of both pages; it starts from the FullArchive
+    // setting and decides, when the window closes, whether the run's web
+    // page is written (and the "@" start stamp goes into the report).
+    bool fullArchive() const { return m_request.fullArchive; }
+    void setFullArchive(bool on) { m_request.fullArchive = on; }
     bool started() const { return m_started; }
 
     // "Начать тест": `buildPool` gives the run's question list (the main
