@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include "cp1251.h"
+#include "catalog/catalog_rules.h"
 #include "key_xor_crypt.h"
 #include "session/results_database.h"
 #include "text_util.h"
@@ -38,7 +38,7 @@ Console::~Console() {
 }
 
 std::string Console::caption() const {
-    return std::string("Сессия "_cp) + std::to_string(m_captionSession);
+    return windowCaption(m_captionSession);
 }
 
 // --- the catalog's events

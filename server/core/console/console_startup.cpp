@@ -1,6 +1,7 @@
 // Start-up and closing of the server program, and the exchange controls
 // that only the sole or first copy may use.
 
+#include "catalog/catalog_rules.h"
 #include "console/console.h"
 #include "cp1251.h"
 #include "file_util.h"
@@ -76,13 +77,11 @@ void Console::shutdown() {
 // --- exchange controls
 
 bool Console::exchangeControlsEnabled() const {
-    return m_startRole == platform::Role::Sole || m_startRole == platform::Role::First;
+    return ownsExchangeSettings(m_startRole);
 }
 
 bool Console::mayChangeExchange() const {
-    if (!m_copies) return false;
-    const platform::Role role = m_copies->role();
-    return role == platform::Role::Sole || role == platform::Role::First;
+    return m_copies && ownsExchangeSettings(m_copies->role());
 }
 
 std::string Console::exchangeFolder() const {
