@@ -10,7 +10,8 @@ namespace quizora::net {
 
 namespace {
 
-constexpr Millis kConnectSlice{100};
+// The window is kept alive between slices of a connect.
+constexpr Millis kConnectSlice{20};
 
 std::optional<asio::ip::tcp::endpoint> resolve(asio::io_context& io, const std::string& host,
                                                int port) {

@@ -20,9 +20,9 @@ struct FrameClientTimings {
     // One connection attempt; a host that drops our packets costs no more.
     Millis connectTimeout{2000};
     // For the start of the reply, looked for in steps with the window kept
-    // alive between them.
+    // alive between them; short steps, so the window never stalls.
     Millis replyWait{10000};
-    Millis replyStep{100};
+    Millis replyStep{20};
     // Every read once the reply is under way.
     Millis readTimeout{2000};
 };
@@ -40,6 +40,7 @@ public:
 
     const std::string& host() const { return m_host; }
     int port() const { return m_port; }
+    const FrameClientTimings& timings() const { return m_timings; }
 
 private:
     bool connect(asio::ip::tcp::socket& socket);

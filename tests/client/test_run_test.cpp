@@ -318,32 +318,3 @@ TEST_F(TestRunTest, ATestWithoutQuestionsEndsAtOnce) {
     EXPECT_EQ(run.start(), RunOutcome::Ignored);
 }
 
-TEST_F(TestRunTest, PicturesAndSoundsWaitForTheServerWhileThePupilAgrees) {
-    // The copy appears while the pupil is asked; the second fetch finds it.
-    m_messages.onAsk = [&](int) {
-        m_folder.temp.write("net/kletki.bmp.3", "BM");
-        return true;
-    };
-    auto picture = fetchQuestionPicture(m_exchange, m_messages, "kletki.bmp", 3);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->bytes, "BM");
-    EXPECT_THAT(m_messages.texts(),
-                ElementsAre(str("Сервер не отвечает, не удалось загрузить рисунок.\r\n"
-                                "Ожидать восстановления связи после сбоя?"_cp)));
-
-    m_messages.entries.clear();
-    m_messages.onAsk = [](int) { return false; };
-    EXPECT_FALSE(fetchQuestionSound(m_exchange, m_messages, "ton.wav", 3));
-    EXPECT_THAT(m_messages.texts(),
-                ElementsAre(str("Сервер не отвечает, не удалось загрузить звук.\r\n"
-                                "Ожидать восстановления связи после сбоя?"_cp)));
-
-    // An unknown extension is reported once and not waited for; no name, no fetch.
-    m_messages.entries.clear();
-    EXPECT_FALSE(fetchQuestionPicture(m_exchange, m_messages, "photo.png", 3));
-    EXPECT_FALSE(fetchQuestionPicture(m_exchange, m_messages, "", 3));
-    EXPECT_FALSE(fetchQuestionSound(m_exchange, m_messages, "", 3));
-    EXPECT_THAT(m_messages.texts(),
-                ElementsAre(str("Неизвестное расширение файла '.png'. Ошибка загрузки "
-                                "иллюстрации."_cp)));
-}

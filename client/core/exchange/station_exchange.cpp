@@ -18,17 +18,23 @@ constexpr Millis kDirStep{50};
 constexpr Millis kTcpPackageStep{10};
 constexpr int kRecordAttempts = 200;
 
-// Names come from the package: one with a folder part must not reach outside
-// the exchange folder.
-bool isPlainName(std::string_view name) {
-    return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
-
 std::string extensionOf(std::string_view name) {
     auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
+
+// A TCP exchange that owns its client: the worker copies.
+struct OwnedClient {
+    std::unique_ptr<TcpStationClient> client;
+};
+
+class OwningTcpStationExchange : private OwnedClient, public TcpStationExchange {
+public:
+    OwningTcpStationExchange(std::unique_ptr<TcpStationClient> client, std::string prefix,
+                             Pacer& pacer, Messages& messages)
+        : OwnedClient{std::move(client)},
+          TcpStationExchange(*OwnedClient::client, std::move(prefix), pacer, messages) {}
+};
 
 int announcementFromLines(const std::vector<std::string>& lines, Announcement& out) {
     if (lines.size() < 3 || lines[0].size() < kSessionCodeLength) return 2;
@@ -45,12 +51,32 @@ std::vector<std::string> registrationLines(const std::string& code, const std::s
     return {code, std::string(kProtocolVersion), surname};
 }
 
+// Names come from the package: one with a folder part must not reach outside
+// the exchange folder.
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+bool isPictureName(std::string_view name) {
+    const std::string ext = cp1251Lower(extensionOf(name));
+    return ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".rtf";
+}
+
+std::string unknownPictureMessage(std::string_view name) {
+    return std::string("Неизвестное расширение файла '"_cp) + extensionOf(name) +
+           std::string("'. Ошибка загрузки иллюстрации."_cp);
+}
+
 StationExchange::StationExchange(std::string prefix, Pacer& pacer, Messages& messages)
     : m_pacer(pacer), m_messages(messages), m_prefix(std::move(prefix)) {}
 
 PackageStatus StationExchange::receivePackage(int session, TestPackage& out) {
     std::vector<std::string> lines;
-    switch (fetchPackage(session, lines)) {
+    const CipherRead read = fetchPackage(session, lines);
+    // A program that is closing ends the wait without a box.
+    if (read != CipherRead::Ok && m_pacer.closing()) return PackageStatus::NotReceived;
+    switch (read) {
         case CipherRead::CannotOpen:
             m_messages.error(std::string("Не удалось получить данные от сервера."_cp));
             return PackageStatus::NotReceived;
@@ -74,14 +100,12 @@ PackageStatus StationExchange::receivePackage(int session, TestPackage& out) {
 }
 
 std::optional<Illustration> StationExchange::fetchPicture(const std::string& name, int session) {
-    Illustration picture;
-    picture.extension = cp1251Lower(extensionOf(name));
-    if (picture.extension != ".bmp" && picture.extension != ".jpg" && picture.extension != ".gif" &&
-        picture.extension != ".rtf") {
-        m_messages.error(std::string("Неизвестное расширение файла '"_cp) + extensionOf(name) +
-                         std::string("'. Ошибка загрузки иллюстрации."_cp));
+    if (!isPictureName(name)) {
+        m_messages.error(unknownPictureMessage(name));
         return std::nullopt;
     }
+    Illustration picture;
+    picture.extension = cp1251Lower(extensionOf(name));
     if (!isPlainName(name)) return std::nullopt;
     auto bytes = fetchFile(name + "." + std::to_string(session), true);
     if (!bytes) return std::nullopt;
@@ -135,6 +159,11 @@ bool DirStationExchange::sendRegistration(int session, const std::string& surnam
 
 void DirStationExchange::deleteFile(const std::string& name) {
     if (isPlainName(name)) removeFile(m_dir + name);
+}
+
+std::unique_ptr<StationExchange> DirStationExchange::workerCopy(Pacer& pacer,
+                                                                Messages& messages) const {
+    return std::make_unique<DirStationExchange>(m_dir, prefix(), m_exchangeKey, pacer, messages);
 }
 
 CipherRead DirStationExchange::fetchPackage(int session, std::vector<std::string>& lines) {
@@ -199,6 +228,12 @@ bool TcpStationExchange::sendRegistration(int session, const std::string& surnam
 
 void TcpStationExchange::deleteFile(const std::string& name) {
     m_client.del(name);
+}
+
+std::unique_ptr<StationExchange> TcpStationExchange::workerCopy(Pacer& pacer,
+                                                                Messages& messages) const {
+    return std::make_unique<OwningTcpStationExchange>(m_client.copyFor(pacer), prefix(), pacer,
+                                                      messages);
 }
 
 CipherRead TcpStationExchange::fetchPackage(int session, std::vector<std::string>& lines) {

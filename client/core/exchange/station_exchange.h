@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "key_xor_crypt.h"
@@ -75,6 +76,12 @@ public:
 
     virtual void deleteFile(const std::string& name) = 0;
 
+    // The same exchange for another thread (the picture loader): the same
+    // folder or server, in TCP mode with connections of its own, waiting by
+    // `pacer` and showing its boxes through `messages`. This exchange is
+    // only read, so copies may be made while it is in use.
+    virtual std::unique_ptr<StationExchange> workerCopy(Pacer& pacer, Messages& messages) const = 0;
+
 protected:
     // The package's lines by the mode's own waits; 0, 1 or 2.
     virtual CipherRead fetchPackage(int session, std::vector<std::string>& lines) = 0;
@@ -98,6 +105,7 @@ public:
     bool sendRegistration(int session, const std::string& surname,
                           const Announcement& announcement) override;
     void deleteFile(const std::string& name) override;
+    std::unique_ptr<StationExchange> workerCopy(Pacer& pacer, Messages& messages) const override;
 
 protected:
     CipherRead fetchPackage(int session, std::vector<std::string>& lines) override;
@@ -121,6 +129,7 @@ public:
     bool sendRegistration(int session, const std::string& surname,
                           const Announcement& announcement) override;
     void deleteFile(const std::string& name) override;
+    std::unique_ptr<StationExchange> workerCopy(Pacer& pacer, Messages& messages) const override;
 
 protected:
     CipherRead fetchPackage(int session, std::vector<std::string>& lines) override;
@@ -134,5 +143,12 @@ private:
 
 // The registration record's lines.
 std::vector<std::string> registrationLines(const std::string& code, const std::string& surname);
+
+// A name from a package that may be fetched: not empty, no folder part.
+bool isPlainName(std::string_view name);
+// ".bmp", ".jpg", ".gif" or ".rtf", in any letter case.
+bool isPictureName(std::string_view name);
+// The box for a picture of another kind.
+std::string unknownPictureMessage(std::string_view name);
 
 }  // namespace quizora::cln

@@ -15,6 +15,11 @@ TcpStationClient::TcpStationClient(std::string host, int port, Pacer& pacer, Log
                                    net::FrameClientTimings timings)
     : m_pacer(pacer), m_log(log), m_client(std::move(host), port, pacer, timings) {}
 
+std::unique_ptr<TcpStationClient> TcpStationClient::copyFor(Pacer& pacer) const {
+    return std::make_unique<TcpStationClient>(m_client.host(), m_client.port(), pacer, m_log,
+                                              m_client.timings());
+}
+
 std::optional<std::string> TcpStationClient::listOnce() {
     log(">LIST");
     auto reply = m_client.request("LIST");

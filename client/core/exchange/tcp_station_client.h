@@ -24,6 +24,10 @@ public:
     TcpStationClient(std::string host, int port, Pacer& pacer, LogSink* log = nullptr,
                      net::FrameClientTimings timings = {});
 
+    // A client of the same server for another thread: its own connections,
+    // waiting by `pacer`.
+    std::unique_ptr<TcpStationClient> copyFor(Pacer& pacer) const;
+
     // The running-test table text; 5 attempts 200 ms apart.
     std::optional<std::string> list();
     // Writes a record; true when the server answered "FPUT". 5 attempts 20 ms apart.

@@ -2,6 +2,8 @@
 list(APPEND QUIZCLN_CORE_SOURCES
   testing/end_window.cpp
   testing/end_window.h
+  testing/media_loader.cpp
+  testing/media_loader.h
   testing/question_view.cpp
   testing/question_view.h
   testing/records.cpp

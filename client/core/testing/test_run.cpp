@@ -13,13 +13,6 @@ int rowCount(const TQuest& quest) {
     return std::clamp<std::int32_t>(quest.Count, 0, kMaxAnswers);
 }
 
-bool knownPictureExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string ext = cp1251Lower(std::string_view(name).substr(dot));
-    return ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".rtf";
-}
-
 }  // namespace
 
 TestRun::TestRun(TestSetup setup, StationExchange& exchange, Messages& messages,
@@ -59,6 +52,7 @@ void TestRun::showQuestion() {
     m_currentResult = currentResultLabel(totals.rightCount);
     m_view = makeQuestionView(m_queue[m_position], m_fontScale, m_random);
     m_focusRow = -1;
+    ++m_shown;
 }
 
 bool TestRun::canPutOff() const {
@@ -205,31 +199,6 @@ bool TestRun::timeGaugeGreen() const {
     // answered / count >= elapsed / limit, without division.
     return static_cast<std::int64_t>(m_answered) * m_limit >=
            m_elapsed * static_cast<std::int64_t>(m_questionCount);
-}
-
-std::optional<Illustration> fetchQuestionPicture(StationExchange& exchange, Messages& messages,
-                                                 const std::string& name, int session) {
-    if (name.empty()) return std::nullopt;
-    // An unknown extension is reported by the fetch itself; waiting would
-    // not help.
-    if (!knownPictureExtension(name)) return exchange.fetchPicture(name, session);
-    for (;;) {
-        if (auto picture = exchange.fetchPicture(name, session)) return picture;
-        if (!messages.ask(std::string("Сервер не отвечает, не удалось загрузить рисунок.\r\n"
-                                      "Ожидать восстановления связи после сбоя?"_cp)))
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string> fetchQuestionSound(StationExchange& exchange, Messages& messages,
-                                              const std::string& name, int session) {
-    if (name.empty()) return std::nullopt;
-    for (;;) {
-        if (auto sound = exchange.fetchSound(name, session)) return sound;
-        if (!messages.ask(std::string("Сервер не отвечает, не удалось загрузить звук.\r\n"
-                                      "Ожидать восстановления связи после сбоя?"_cp)))
-            return std::nullopt;
-    }
 }
 
 }  // namespace quizora::cln

@@ -82,6 +82,9 @@ public:
 
     // The question on screen (valid while running).
     const QuestionView& current() const { return m_view; }
+    // Grows whenever a question is put on screen, even the same one again:
+    // its picture and sound are fetched anew.
+    int shownCount() const { return m_shown; }
     int position() const { return m_position; }
     int questionsLeft() const { return static_cast<int>(m_queue.size()); }
     int questionCount() const { return m_questionCount; }
@@ -141,17 +144,9 @@ private:
     QuestionView m_view;
     std::string m_currentResult;
     int m_focusRow = -1;
+    int m_shown = 0;
     ResultTotals m_totals;
     std::optional<EndWindowModel> m_endModel;
 };
-
-// The loader's fetches for the question shown. While the server does not
-// answer, the pupil is asked whether to wait; nothing when the question
-// names no file, the picture's extension is unknown (its box is shown) or
-// the pupil stops waiting.
-std::optional<Illustration> fetchQuestionPicture(StationExchange& exchange, Messages& messages,
-                                                 const std::string& name, int session);
-std::optional<std::string> fetchQuestionSound(StationExchange& exchange, Messages& messages,
-                                              const std::string& name, int session);
 
 }  // namespace quizora::cln
