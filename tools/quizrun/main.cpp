@@ -4,6 +4,7 @@
 // at a time limit), store the results. For machines without a display, for
 // demos and for tests.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "platform/runtime_dir.h"
 #include "platform/server_copies.h"
 #include "random_source.h"
+#include "selection/multi_test_file.h"
 #include "selection/question_selection.h"
 #include "selection/run_question_list.h"
 #include "session/crash_protocol.h"
@@ -54,10 +56,11 @@ void onSignal(int) {
 }
 
 // Boxes become lines on the terminal; questions take the answer given on
-// the command line (the close question is always Yes).
+// the command line (the close question is always Yes). With nobody to ask,
+// the results of a crashed run are kept unless discarding was asked for.
 class TerminalMessages : public Messages {
 public:
-    bool keepCrashed = false;
+    bool keepCrashed = true;
     void error(const std::string& text) override { std::cerr << "Ошибка: " << u8(text) << "\n"; }
     void warning(const std::string& text) override {
         std::cerr << "Внимание: " << u8(text) << "\n";
@@ -85,23 +88,24 @@ struct Options {
     int registerSeconds = 60;
     int limitSeconds = 0;
     bool stopRegistration = false;
-    bool keepCrashed = false;
+    bool discardCrashed = false;
 };
 
 void usage() {
     std::cerr
-        << "Использование: quizrun КОРЕНЬ ПАПКА_ТЕСТА [параметры]\n"
+        << "Использование: quizrun КОРЕНЬ (ПАПКА_ТЕСТА | multitest*.tst) [параметры]\n"
            "  --exchange DIR       каталог обмена (по умолчанию DATA/exchange)\n"
            "  --tcp PORT           обмен по TCP на этом порту (0 — любой свободный)\n"
            "  --data DIR           папка базы результатов и протоколов (по умолчанию .)\n"
            "  --session N          номер сессии (по умолчанию 0)\n"
-           "  --count K            вопросов каждому ученику (по умолчанию все)\n"
-           "  --minutes M          время на тест (по умолчанию из test.dsc)\n"
+           "  --count K            вопросов ученику (по умолчанию все; только для теста)\n"
+           "  --minutes M          время на тест (по умолчанию из test.dsc или мультитеста)\n"
            "  --wait N             ждать N регистраций перед началом (по умолчанию 1)\n"
            "  --register-seconds S ждать регистраций не дольше S секунд (60)\n"
            "  --limit S            закончить через S секунд после начала (время теста + 1 мин)\n"
            "  --stop-registration  прекратить регистрацию при начале теста\n"
-           "  --keep-crashed       сохранить результаты аварийного запуска\n";
+           "  --discard-crashed    не сохранять результаты аварийного запуска\n"
+           "                       (по умолчанию они сохраняются)\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -147,8 +151,10 @@ std::optional<Options> parse(int argc, char** argv) {
             ok = number(o.limitSeconds) && o.limitSeconds > 0;
         } else if (a == "--stop-registration") {
             o.stopRegistration = true;
+        } else if (a == "--discard-crashed") {
+            o.discardCrashed = true;
         } else if (a == "--keep-crashed") {
-            o.keepCrashed = true;
+            // Keeping is the default now; old scripts still pass it.
         } else {
             ok = false;
         }
@@ -174,12 +180,18 @@ const char* statusText(int status) {
     }
 }
 
+// The grid's rows as the session window shows them: the mark on its own
+// (the stored cell is mark + ":" + time, which would read as a clock) and
+// the time the pupil has spent beside it.
 void printTable(const ResultGrid& grid, int seconds) {
     std::cout << "--- " << seconds << " с, участников: " << grid.resultCount() << "\n";
-    for (int row = 1; row <= grid.resultCount(); ++row)
-        std::cout << "  " << u8(grid.cell(0, row)) << " | " << u8(grid.cell(1, row)) << " | "
-                  << u8(grid.cell(2, row)) << " | " << u8(grid.cell(3, row)) << " | "
+    for (int row = 1; row <= grid.resultCount(); ++row) {
+        const ResultEntry* entry = grid.entry(row);
+        std::cout << "  " << u8(grid.view(0, row).text) << " | " << u8(grid.view(1, row).text)
+                  << " | " << u8(grid.cell(2, row)) << " | отметка " << u8(grid.view(3, row).text)
+                  << " | время " << u8(entry ? entry->data.time : std::string()) << " | "
                   << statusText(grid.object(0, row)) << "\n";
+    }
     std::cout.flush();
 }
 
@@ -190,6 +202,72 @@ long peakMemoryKb() {
     while (std::getline(status, line))
         if (startsWith(line, "VmHWM:")) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+// What the run asks: one test of the root, or a multi-test file of it.
+struct RunPlan {
+    std::string title;     // the test's title, or the multi-test's name
+    std::string runTitle;  // the reports' first line
+    std::string testDir;   // the one test's folder; empty for a multi-test
+    int minutes = 10;
+    int questions = 0;  // in the test, or in all tests of the multi-test
+    int chosen = 0;     // the multi-test's questions per pupil
+    bool multiTest = false;
+    std::vector<SelectionRecord> subTests;
+};
+
+std::optional<RunPlan> planTest(const Options& o, Messages& messages) {
+    RunPlan plan;
+    plan.testDir = o.root + o.test + "/";
+    DescriptionError why = DescriptionError::Missing;
+    auto description = readDescription(plan.testDir, &why);
+    if (!description) {
+        std::cerr << u8(descriptionErrorText(why)) << ": " << plan.testDir << "\n";
+        return std::nullopt;
+    }
+    auto questions = loadQuestions(plan.testDir, messages);
+    if (!questions || questions->empty()) {
+        std::cerr << "В тесте нет вопросов: " << plan.testDir << "\n";
+        return std::nullopt;
+    }
+    plan.title = description->title;
+    plan.runTitle = description->title + " (" + o.test + ")";
+    plan.minutes = description->minutes;
+    plan.questions = static_cast<int>(questions->size());
+    return plan;
+}
+
+// The multi-test's selection brought into the root's tests as they are now,
+// as the multi-test window does when it loads the file.
+std::optional<RunPlan> planMultiTest(const Options& o, Messages& messages) {
+    const std::string path = o.root + o.test;
+    ReadError error = ReadError::None;
+    auto bytes = readFile(path, kMaxMultiTestFileBytes, &error);
+    auto content = bytes ? parseMultiTestFile(*bytes) : std::nullopt;
+    if (!content) {
+        std::cerr << (error == ReadError::TooLarge ? "Файл мультитеста слишком велик: "
+                                                   : "Не удалось прочитать файл мультитеста: ")
+                  << path << "\n";
+        return std::nullopt;
+    }
+    RunPlan plan;
+    plan.multiTest = true;
+    plan.subTests = mergeWithRoot(content->records, o.root, listTests(o.root), messages);
+    for (const auto& sub : plan.subTests) {
+        plan.questions += sub.data.total;
+        plan.chosen += std::max(0, sub.data.count);
+    }
+    if (plan.chosen == 0) {
+        std::cerr << "В мультитесте не выбрано ни одного вопроса: " << path << "\n";
+        return std::nullopt;
+    }
+    const std::string rootName =
+        std::filesystem::path(o.root.substr(0, o.root.size() - 1)).filename().string();
+    plan.title = content->name;
+    plan.runTitle = content->name + " (" + rootName + ")";
+    plan.minutes =
+        std::clamp(content->minutes.value_or(kBadMultiTestMinutes), kMinMinutes, kMaxMinutes);
+    return plan;
 }
 
 bool everyoneFinished(const ResultGrid& grid, int expected) {
@@ -208,19 +286,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const Options& o = *options;
-    const std::string testDir = o.root + o.test + "/";
     TerminalMessages messages;
-    messages.keepCrashed = o.keepCrashed;
-    auto description = readDescription(testDir);
-    if (!description) {
-        std::cerr << "Не найден тест: " << testDir << "\n";
-        return kExitBadInput;
-    }
-    auto questions = loadQuestions(testDir, messages);
-    if (!questions || questions->empty()) {
-        std::cerr << "В тесте нет вопросов: " << testDir << "\n";
-        return kExitBadInput;
-    }
+    messages.keepCrashed = !o.discardCrashed;
+    auto plan = isMultiTestFileName(o.test) ? planMultiTest(o, messages) : planTest(o, messages);
+    if (!plan) return kExitBadInput;
     std::filesystem::create_directories(o.data);
 
     RealPacer pacer;
@@ -253,8 +322,15 @@ int main(int argc, char** argv) {
 
     recoverCrashProtocols(o.data, session, withSlash(o.data) + kResultsDatabaseName, messages);
 
+    // The main window's question panel: the test's count, or the
+    // multi-test's totals.
     SelectionPanel panel;
-    panel.setUpForTest(static_cast<int>(questions->size()), o.count, description->minutes);
+    if (plan->multiTest) {
+        panel.setMultiTest(true);
+        panel.applyMultiTestTotals(plan->questions, plan->chosen);
+    } else {
+        panel.setUpForTest(plan->questions, o.count, plan->minutes);
+    }
     StdRandom random;
     RunEnvironment env(pacer, messages, *table, nullptr, random);
     env.exchangeDir = o.exchange;
@@ -262,11 +338,12 @@ int main(int argc, char** argv) {
     env.dataFolder = withSlash(o.data);
     RunRequest request;
     request.session = session;
-    request.testDir = testDir;
-    request.title = description->title;
-    request.runTitle = description->title + " (" + o.test + ")";
-    request.minutes = o.minutes > 0 ? o.minutes : description->minutes;
+    request.testDir = plan->testDir;
+    request.title = plan->title;
+    request.runTitle = plan->runTitle;
+    request.minutes = o.minutes > 0 ? o.minutes : plan->minutes;
     request.questionCount = panel.count();
+    request.multiTest = plan->multiTest;
     request.restrictions = Restrictions::fromValues(-1, false, true, true, true);
     request.restrictions.stopRegistration = o.stopRegistration;
     request.fullArchive = true;
@@ -287,8 +364,8 @@ int main(int argc, char** argv) {
         }
         std::cout << "TCP: порт " << listener->port() << std::endl;
     }
-    std::cout << "Тест «" << u8(description->title) << "», сессия " << session
-              << ", вопросов: " << panel.count() << ", время: " << request.minutes
+    std::cout << (plan->multiTest ? "Мультитест «" : "Тест «") << u8(plan->title) << "», сессия "
+              << session << ", вопросов: " << panel.count() << ", время: " << request.minutes
               << " мин\nКаталог обмена: " << o.exchange << "\nОжидание регистраций..." << std::endl;
 
     // Registration.
@@ -304,8 +381,11 @@ int main(int argc, char** argv) {
     const int registered = static_cast<int>(run->registrations().size());
 
     // The test.
+    // As the server program does: every station draws its own share of
+    // each group of the package.
     run->startTest([&] {
-        return buildSingleTestList(testDir, description->title, panel, true, random, messages);
+        return buildRunQuestionList(panel, plan->testDir, plan->title, o.root, plan->subTests,
+                                    false, random, messages);
     });
     std::cout << "Тест начат, зарегистрировано: " << registered << std::endl;
     const int limit = o.limitSeconds > 0 ? o.limitSeconds : request.minutes * 60 + 60;

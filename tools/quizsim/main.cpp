@@ -4,6 +4,7 @@
 // up, running out of time); at the end every station prints what it did and
 // the score it expects.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -161,6 +162,9 @@ struct StationReport {
     int expectedScore = 0;
     int score = 0;
     int mark = 0;
+    // The package numbers ("0.", "1.", ...) of the questions the station
+    // kept, in ascending order: which share of each group it took.
+    std::vector<int> asked;
     std::string ending;
     std::vector<std::string> messages;
 };
@@ -216,6 +220,9 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         return report;
     }
     report.registered = true;
+    for (const auto& line : registration.setup().questions)
+        report.asked.push_back(strToIntDef(std::string_view(line).substr(0, line.find('.')), -1));
+    std::sort(report.asked.begin(), report.asked.end());
     auto exchange = registration.takeExchange();
     cln::TestRun run(registration.setup(), *exchange, messages, random);
     run.start();
@@ -297,7 +304,9 @@ int main(int argc, char** argv) {
         std::cout << cp1251ToUtf8(r.surname) << " [" << r.prefix << "]: " << r.ending
                   << ", ответов " << r.answered << " из " << r.questions << ", потом " << r.later
                   << ", ожидаемый результат " << r.expectedScore << ", результат станции "
-                  << r.score << ", отметка " << r.mark << "\n";
+                  << r.score << ", отметка " << r.mark << ", вопросы пакета";
+        for (int n : r.asked) std::cout << " " << n;
+        std::cout << "\n";
         for (const auto& m : r.messages) std::cout << "    сообщение: " << cp1251ToUtf8(m) << "\n";
         if (!r.registered || !r.finished || r.score != r.expectedScore) ++failed;
     }

@@ -126,9 +126,10 @@ int showTest(const std::string& dirArg) {
         return kExitBadInput;
     }
     TerminalMessages messages;
-    auto description = readDescription(dir);
+    DescriptionError why = DescriptionError::Missing;
+    auto description = readDescription(dir, &why);
     if (!description) {
-        std::cerr << "В каталоге нет описания теста test.dsc: " << dirArg << "\n";
+        std::cerr << u8(descriptionErrorText(why)) << ": " << dirArg << "\n";
         return kExitBadInput;
     }
     int toAsk = description->questionsToAsk;
@@ -195,9 +196,10 @@ int exportTo(const std::string& dirArg, const std::string& file) {
         std::cerr << u8(sqlNotOfferedMessage()) << "\n";
         return kExitBadInput;
     }
-    auto description = readDescription(dir);
+    DescriptionError why = DescriptionError::Missing;
+    auto description = readDescription(dir, &why);
     if (!description) {
-        std::cerr << "В каталоге нет описания теста test.dsc: " << dirArg << "\n";
+        std::cerr << u8(descriptionErrorText(why)) << ": " << dirArg << "\n";
         return kExitBadInput;
     }
     TerminalMessages messages;
@@ -224,8 +226,9 @@ int exportTo(const std::string& dirArg, const std::string& file) {
 
 int importFrom(const std::string& file, const std::string& dirArg, bool overwriteMedia) {
     std::string dir = withSlash(dirArg);
-    if (!readDescription(dir)) {
-        std::cerr << "В каталоге нет описания теста test.dsc: " << dirArg << "\n";
+    DescriptionError why = DescriptionError::Missing;
+    if (!readDescription(dir, &why)) {
+        std::cerr << u8(descriptionErrorText(why)) << ": " << dirArg << "\n";
         return kExitBadInput;
     }
     TerminalMessages messages(overwriteMedia);
