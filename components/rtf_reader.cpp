@@ -34,6 +34,8 @@ constexpr double kHimetricPerPixel = 2540.0 / 96.0;
 constexpr int kDefaultHalfPoints = 24;
 // Font sizes Qt takes, in half-points.
 constexpr int kMaxHalfPoints = 2 * 1638;
+// Most rows a table grows by at once.
+constexpr int kRowsAhead = 1024;
 
 enum class Dest : std::uint8_t {
     Text,
@@ -349,6 +351,7 @@ void Builder::run(std::string_view rtf) {
     if (!m_fontsFinished) finishFontTable();
     flush();
     if (m_paraStarted) applyBlockFormat();
+    if (m_table) closeTable();
     m_cursor.endEditBlock();
 }
 
@@ -1147,6 +1150,7 @@ void Builder::openTable() {
 }
 
 void Builder::closeTable() {
+    if (m_table->rows() > m_row + 1) m_table->removeRows(m_row + 1, m_table->rows() - m_row - 1);
     m_cursor = m_table->lastCursorPosition();
     m_cursor.movePosition(QTextCursor::NextBlock);
     m_table = nullptr;
@@ -1155,7 +1159,7 @@ void Builder::closeTable() {
 void Builder::appendColumns(int n) {
     const int room = RtfReader::kMaxTableColumns - m_table->columns();
     n = std::min(n, room);
-    if (n <= 0 || !countCells(n * m_table->rows())) return;
+    if (n <= 0 || !countCells(n * (m_row + 1))) return;
     // The new cells go in right at the cursor, which must stay before them.
     m_cursor.setKeepPositionOnInsert(true);
     m_table->appendColumns(n);
@@ -1165,9 +1169,13 @@ void Builder::appendColumns(int n) {
 void Builder::nextRow() {
     const int columns = m_table->columns();
     if (!countCells(columns)) return;
-    m_cursor.setKeepPositionOnInsert(true);
-    m_table->appendRows(1);
-    m_cursor.setKeepPositionOnInsert(false);
+    if (m_row + 1 >= m_table->rows()) {
+        // Every growth of a table costs as much as the table: rows are
+        // added ahead, doubling, and the rows not used go at its end.
+        m_cursor.setKeepPositionOnInsert(true);
+        m_table->appendRows(std::clamp(m_table->rows(), 1, kRowsAhead));
+        m_cursor.setKeepPositionOnInsert(false);
+    }
     // Cells are blocks in order: from the cursor's cell past the rest of
     // its row to the new row's first cell.
     for (int c = m_cursorCell; c < columns; ++c) m_cursor.movePosition(QTextCursor::NextBlock);
