@@ -1,0 +1,160 @@
+// The engines' Qt services: message boxes with Russian buttons that step
+// the stay-on-top windows down while open, also when a worker thread asks;
+// waits that keep the window thread's events running.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "cp1251.h"
+#include "gui_test.h"
+#include "qt_messages.h"
+#include "qt_pacer.h"
+#include "sound_player.h"
+#include "stay_on_top.h"
+
+namespace {
+
+using namespace quizora;
+
+struct BoxSeen {
+    QString text;
+    QStringList buttons;
+    bool ownerOnTop = true;
+};
+
+// When the next box opens: remembers it and presses the button with `press`
+// (an empty text presses Escape).
+void answerNextBox(BoxSeen& seen, const QString& press, const QWidget* owner = nullptr) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &seen, press, owner] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        seen.text = box->text();
+        for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        if (owner) seen.ownerOnTop = staysOnTop(owner);
+        if (press.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == press) b->click();
+    });
+    poll->start(5);
+}
+
+TEST(QtMessages, QuestionsHaveRussianButtonsAndEscapeSaysNo) {
+    QtMessages messages;
+    BoxSeen seen;
+    answerNextBox(seen, QStringLiteral("Да"));
+    EXPECT_TRUE(messages.ask(std::string("Закончить тестирование?"_cp)));
+    EXPECT_EQ(seen.text, QStringLiteral("Закончить тестирование?"));
+    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+
+    BoxSeen escaped;
+    answerNextBox(escaped, QString());
+    EXPECT_FALSE(messages.ask("?"));
+
+    const std::pair<QString, Reply> cancels[] = {{QStringLiteral("Да"), Reply::Yes},
+                                                 {QStringLiteral("Нет"), Reply::No},
+                                                 {QStringLiteral("Отмена"), Reply::Cancel},
+                                                 {QString(), Reply::Cancel}};
+    for (const auto& [press, reply] : cancels) {
+        BoxSeen box;
+        answerNextBox(box, press);
+        EXPECT_EQ(messages.askCancel("?"), reply) << press.toStdString();
+        EXPECT_EQ(box.buttons.size(), 3);
+    }
+
+    BoxSeen error;
+    answerNextBox(error, QStringLiteral("ОК"));
+    messages.error(std::string("Фамилия не может быть пустой!"_cp));
+    EXPECT_EQ(error.text, QStringLiteral("Фамилия не может быть пустой!"));
+    EXPECT_EQ(error.buttons, QStringList{QStringLiteral("ОК")});
+}
+
+TEST(QtMessages, AWindowOnTopStepsDownWhileTheBoxIsOpen) {
+    QWidget window;
+    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(quizora::testing::showAndWait(window));
+    QtMessages messages;
+    BoxSeen seen;
+    answerNextBox(seen, QStringLiteral("ОК"), &window);
+    messages.warning("!");
+    EXPECT_FALSE(seen.ownerOnTop);
+    EXPECT_TRUE(staysOnTop(&window));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(QtMessages, AWorkerThreadGetsItsAnswerFromTheWindowThread) {
+    QtMessages messages;
+    BoxSeen seen;
+    answerNextBox(seen, QStringLiteral("Нет"));
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = messages.ask("wait?") ? 1 : 0; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, 5000));
+    worker.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(seen.text, QStringLiteral("wait?"));
+}
+
+TEST(QtPacer, AWaitLetsTheWindowThreadRunItsEvents) {
+    QtPacer pacer;
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    pacer.pause(Millis(30));
+    EXPECT_TRUE(fired);
+    pacer.requestClose();
+    const Millis before = pacer.now();
+    pacer.pause(Millis(5000));  // returns at once once closing
+    EXPECT_LT((pacer.now() - before).count(), 1000);
+
+    // Away from the window thread the wait only waits.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        QtPacer other;
+        other.pause(Millis(20));
+        done = true;
+    });
+    worker.join();
+    EXPECT_TRUE(done);
+}
+
+TEST(StayOnTopGuard, NestedGuardsPutEveryWindowBack) {
+    QWidget a;
+    QWidget b;
+    a.setWindowFlag(Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(quizora::testing::showAndWait(a));
+    ASSERT_TRUE(quizora::testing::showAndWait(b));
+    {
+        StayOnTopGuard outer;
+        EXPECT_EQ(outer.dropped(), 1);
+        EXPECT_FALSE(staysOnTop(&a));
+        StayOnTopGuard inner;
+        EXPECT_EQ(inner.dropped(), 0);
+    }
+    EXPECT_TRUE(staysOnTop(&a));
+    EXPECT_FALSE(staysOnTop(&b));
+    EXPECT_TRUE(a.isVisible());
+}
+
+TEST(SoundPlayer, KeepsASoundToReplayButRefusesAHugeOne) {
+    SoundPlayer player;
+    player.play(QByteArray("RIFF....WAVEfmt not really a sound"));
+    EXPECT_TRUE(player.hasSound());
+    player.replay();  // silent without a device or with bytes that are no sound
+    player.play(QByteArray(kMaxSoundBytes + 1, 'x'));
+    EXPECT_FALSE(player.hasSound());
+    player.play(QByteArray());
+    EXPECT_FALSE(player.hasSound());
+}
+
+}  // namespace
