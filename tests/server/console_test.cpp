@@ -391,6 +391,11 @@ TEST_F(ConsoleTest, SaveTimeAndCountStoresTheTestOrTheMultiTest) {
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->minutes, 25);
     EXPECT_EQ(d->questionsToAsk, 3);
+    // Another test and back: the saved values, not the ones it was opened with.
+    openFolder(c, "02-geografiya");
+    openFolder(c, "01-arifmetika");
+    EXPECT_EQ(c.panel().count(), 3);
+    EXPECT_EQ(c.panel().minutes(), 25);
 
     c.setMultiTest(true);
     c.panel().setMinutes(40);

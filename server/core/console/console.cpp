@@ -83,6 +83,9 @@ void Console::saveTimeAndCount() {
     const std::string dir = open ? open->dir : std::string();
     const auto result = m_panel.saveTimeAndCount(dir.empty() ? nullptr : &dir, m_env.messages);
     if (result.outcome == SelectionPanel::SaveOutcome::MultiTest) m_multiTest.save();
+    // Opening the test again in this run shows the saved values.
+    if (result.outcome == SelectionPanel::SaveOutcome::Saved)
+        m_catalog.storeOpenTestNumber(result.entryNumber);
 }
 
 // --- network run
