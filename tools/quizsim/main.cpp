@@ -1,8 +1,8 @@
 // quizsim: plays N pupils' stations against a real server, in directory or
-// TCP mode, with the station engine itself. Each station has its own prefix
-// and surname and answers as told (accuracy, pace, "Отвечу потом", giving
-// up, running out of time); at the end every station prints what it did and
-// the score it expects.
+// TCP mode, through the station's own program flow. Each station has its own
+// prefix and surname and answers as told (accuracy, pace, "Отвечу потом",
+// giving up, running out of time); at the end every station prints what it
+// did and the score it expects.
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "behaviour.h"
 #include "cp1251.h"
 #include "file_util.h"
+#include "flow/station_flow.h"
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
@@ -169,6 +170,36 @@ struct StationReport {
     std::vector<std::string> messages;
 };
 
+// A station without a screen: the windows keep only what the report needs.
+class SimWindows : public cln::StationWindows {
+public:
+    void showRegistration(cln::Registration& r) override { m_registration = &r; }
+    void refreshRegistration() override {
+        if (m_registration) status = m_registration->status();
+    }
+    void closeRegistration() override { m_registration = nullptr; }
+    void createTestWindow(const cln::TestWindowModes&) override {}
+    void showTest(cln::TestRun&) override {}
+    void refreshTest() override {}
+    void hideTest() override {}
+    void showEndWindow(const cln::EndWindowModel&) override {}
+    void showTransferNotice() override {}
+    void hideTransferNotice() override {}
+    void showLogWindow(bool) override {}
+    void bringForward() override {}
+    void programEnds() override { m_registration = nullptr; }
+    void showPicture(const cln::Illustration&) override {}
+    void showDefaultPicture() override {}
+    void playSound(const std::string&) override {}
+    void hideSound() override {}
+
+    // The registration window's last status text.
+    std::string status;
+
+private:
+    cln::Registration* m_registration = nullptr;
+};
+
 StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pacer) {
     StationReport report;
     report.surname = utf8ToCp1251(o.surname) + " " + std::to_string(index + 1);
@@ -192,17 +223,24 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         o.prefix + std::to_string(index + 1) + "@" +
         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(started).count() %
                        86400000);
-    cln::StationServices services{pacer, messages, random, [&] { return report.prefix; }};
-    cln::Registration registration(settings, services);
+    // Many stations share this process: no single-copy lock.
+    SimWindows windows;
+    cln::StationFlow flow(
+        cln::StationStart{{}, [&] { return report.prefix; }, [&] { return settings; }},
+        cln::FlowServices{pacer, messages, random}, windows);
     if (o.lateMs > 0) pacer.pause(Millis(o.lateMs));
-    registration.open();
+    if (!flow.start()) {
+        report.ending = "станция не запустилась";
+        report.messages = messages.lines;
+        return report;
+    }
 
     // Wait for the test to be listed, then register.
     const Millis until = pacer.now() + Millis(1000LL * o.registerWaitSeconds);
     int chosen = -1;
     while (!pacer.closing() && pacer.now() < until) {
-        registration.refreshList();
-        const auto& entries = registration.tests().entries();
+        flow.refreshList();
+        const auto& entries = flow.registration()->tests().entries();
         for (int i = 0; i < static_cast<int>(entries.size()); ++i)
             if (o.title.empty() || entries[i].title == o.title) chosen = i;
         if (chosen >= 0) break;
@@ -213,42 +251,41 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         report.messages = messages.lines;
         return report;
     }
-    registration.tests().select(chosen);
-    if (registration.registerPupil(report.surname) != cln::RegisterResult::Registered) {
-        report.ending = "регистрация не удалась: " + cp1251ToUtf8(registration.status());
+    flow.selectTest(chosen);
+    if (flow.registerPupil(report.surname) != cln::RegisterResult::Registered) {
+        report.ending = "регистрация не удалась: " + cp1251ToUtf8(windows.status);
         report.messages = messages.lines;
         return report;
     }
     report.registered = true;
-    for (const auto& line : registration.setup().questions)
+    cln::TestRun& run = *flow.test();
+    for (const auto& line : run.setup().questions)
         report.asked.push_back(strToIntDef(std::string_view(line).substr(0, line.find('.')), -1));
     std::sort(report.asked.begin(), report.asked.end());
-    auto exchange = registration.takeExchange();
-    cln::TestRun run(registration.setup(), *exchange, messages, random);
-    run.start();
     report.questions = run.questionCount();
     const int half = std::max(1, report.questions / 2);
 
+    // The test clock runs in test seconds, each answer taking its share.
     while (run.running() && !pacer.closing()) {
         pacer.pause(Millis(o.paceMs));
-        for (int s = 0; s < o.secondsPerAnswer && run.running(); ++s) run.tick();
+        for (int s = 0; s < o.secondsPerAnswer && run.running(); ++s) flow.clockTick();
         if (!run.running()) break;
         if (plan == Plan::GiveUp && report.answered >= half) {
-            run.giveUp();
+            flow.closeTest();  // the pupil confirms
             break;
         }
         if (plan == Plan::TimeOut && report.answered >= half) {
-            while (run.running()) run.tick();
+            while (run.running()) flow.clockTick();
             break;
         }
         if (run.canPutOff() && o.laterRate > 0 && chance(decide) < o.laterRate) {
-            run.later();
+            flow.later();
             ++report.later;
             continue;
         }
         AnswerState state;
         const bool right = sim::makeAnswer(run.current(), chance(decide) < o.accuracy, state);
-        if (run.answer(state) == cln::RunOutcome::Refused) continue;
+        if (flow.answer(state) == cln::RunOutcome::Refused) continue;
         ++report.answered;
         if (right) report.expectedPoints += 100;
     }
