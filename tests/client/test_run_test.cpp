@@ -317,4 +317,3 @@ TEST_F(TestRunTest, ATestWithoutQuestionsEndsAtOnce) {
     EXPECT_THAT(*m_folder.read(finalResult()), ElementsAre(str("Иванов"_cp), "00:00"));
     EXPECT_EQ(run.start(), RunOutcome::Ignored);
 }
-
