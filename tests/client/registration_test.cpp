@@ -362,6 +362,27 @@ TEST_P(Registering, PackageThatKeepsNoQuestion) {
     EXPECT_FALSE(reg->listRunning());
 }
 
+// The teacher stops registration while the pupil still sees the test in
+// the list: pressing the button finds no announcement, as if the run were
+// gone, and nothing is registered.
+TEST_P(Registering, RegistrationStoppedWhileTheTestIsListed) {
+    ASSERT_TRUE(m_server->publishAnnouncement(kCode, "A", 20));
+    auto reg = openWithTests();
+    ASSERT_NE(reg->tests().selected(), nullptr);
+    m_server->stopRegistration();
+    if (GetParam() == Mode::Tcp) {
+        ASSERT_TRUE(reg->listPoller()->waitForReply(Millis(10000)));
+    }
+    EXPECT_EQ(reg->registerPupil(str("Петров"_cp)), cln::RegisterResult::Failed);
+    EXPECT_EQ(reg->status(), str(" Не удалось установить связь с сервером."_cp));
+    EXPECT_THAT(m_messages.entries, IsEmpty());
+    EXPECT_TRUE(reg->inputEnabled());
+    EXPECT_FALSE(fileExists(registrationFile()));
+    // At the next refresh the test is no longer listed.
+    awaitList(*reg);
+    EXPECT_THAT(reg->tests().entries(), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Registering, ::testing::Values(Mode::Directory, Mode::Tcp),
                          [](const auto& info) {
                              return info.param == Mode::Directory ? "Directory" : "Tcp";

@@ -208,7 +208,9 @@ int TcpStationExchange::readAnnouncement(int session, Announcement& out) {
     if (!table) return 1;
     for (const auto& entry : parseActiveTests(*table)) {
         if (entry.session != session) continue;
-        if (entry.minutes <= 0) return 2;  // an entry without a time limit is a bad one
+        // An entry without a time limit is a run that takes no new stations
+        // ("Прекратить регистрацию"): for them its announcement is gone.
+        if (entry.minutes <= 0) return 1;
         out.code = entry.code;
         out.title = entry.title;
         out.minutes = entry.minutes;
