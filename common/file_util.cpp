@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <random>
 
+#include "disk_path.h"
+
 namespace quizora {
 
 namespace fs = std::filesystem;
@@ -18,7 +20,7 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
         if (why) *why = e;
         return std::nullopt;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(diskPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(ReadError::CannotOpen);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -75,8 +77,9 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& data) {
+bool writeFileAtomic(const std::string& target, const std::string& data) {
     static thread_local std::mt19937 rng{std::random_device{}()};
+    const std::string path = diskPath(target);
     // The temporary name carries nothing of the target's name: pollers of an
     // exchange folder match names by their parts (".res.3" and the like) and
     // must never pick up a file still being written.
@@ -97,25 +100,25 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::is_regular_file(diskPath(path), ec);
 }
 
 bool pathExists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+    return fs::exists(fs::symlink_status(diskPath(path), ec));
 }
 
 bool dirExists(const std::string& path) {
     std::error_code ec;
-    return fs::is_directory(path, ec);
+    return fs::is_directory(diskPath(path), ec);
 }
 
 bool removeFile(const std::string& path) {
-    return std::remove(path.c_str()) == 0;
+    return std::remove(diskPath(path).c_str()) == 0;
 }
 
 bool renameFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return std::rename(diskPath(from).c_str(), diskPath(to).c_str()) == 0;
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
@@ -127,12 +130,24 @@ bool copyFile(const std::string& from, const std::string& to) {
 std::vector<std::string> listDir(const std::string& dir, bool foldersOnly) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(diskPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
         if (foldersOnly && !it->is_directory(ec2)) continue;
-        names.push_back(it->path().filename().string());
+        names.push_back(textPath(it->path().filename().string()));
     }
     return names;
+}
+
+bool makeDir(const std::string& path) {
+    std::error_code ec;
+    fs::create_directory(diskPath(path), ec);
+    return dirExists(path);
+}
+
+bool makeDirs(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(diskPath(path), ec);
+    return dirExists(path);
 }
 
 std::string withSlash(const std::string& dir) {

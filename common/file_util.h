@@ -1,7 +1,9 @@
 #pragma once
-// File access shared by the formats. Paths are byte strings as the
-// platform takes them. Every reader has a size limit so that a foreign or
-// huge file gives an error instead of an unbounded allocation.
+// File access shared by the formats. Paths are Windows-1251 text like every
+// other name in the programs; each operation here makes the disk name of its
+// path (disk_path.h), and listDir gives names back as text. Every reader has
+// a size limit so that a foreign or huge file gives an error instead of an
+// unbounded allocation.
 
 #include <cstddef>
 #include <optional>
@@ -39,6 +41,11 @@ bool copyFile(const std::string& from, const std::string& to);
 // Names of the direct entries of a folder (no "." or ".."); subfolders only
 // when asked.
 std::vector<std::string> listDir(const std::string& dir, bool foldersOnly);
+
+// Creates the folder (its parent must exist), or with makeDirs every
+// missing folder on the way; true when the folder is there afterwards.
+bool makeDir(const std::string& path);
+bool makeDirs(const std::string& path);
 
 // Folder path with exactly one trailing separator.
 std::string withSlash(const std::string& dir);

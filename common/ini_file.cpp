@@ -1,8 +1,6 @@
 #include "ini_file.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "cp1251.h"
@@ -106,8 +104,7 @@ IniFile::Status IniFile::reload() {
         m_status = Status::TooLarge;
     } else {
         // Something is there but cannot be read: never overwrite it.
-        std::error_code ec;
-        m_status = std::filesystem::exists(m_path, ec) ? Status::Unreadable : Status::Missing;
+        m_status = pathExists(m_path) ? Status::Unreadable : Status::Missing;
     }
     return m_status;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "disk_path.h"
 #include "file_util.h"
 
 namespace quizora::platform {
@@ -34,11 +35,14 @@ ProcessPaths currentProcessPaths() {
     }
     p.xdgConfigHome = envValue("XDG_CONFIG_HOME");
     p.xdgDataHome = envValue("XDG_DATA_HOME");
+    // The programs hold paths as text, like every other name.
+    for (std::string* path : {&p.exeDir, &p.home, &p.xdgConfigHome, &p.xdgDataHome})
+        *path = textPath(*path);
     return p;
 }
 
 bool isWritableDir(const std::string& dir) {
-    return ::access(dir.c_str(), W_OK) == 0;
+    return ::access(diskPath(dir).c_str(), W_OK) == 0;
 }
 
 }  // namespace quizora::platform

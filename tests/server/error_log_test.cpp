@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../temp_dir.h"
 #include "cp1251.h"
 #include "settings/error_log.h"
@@ -23,11 +25,24 @@ TEST(ErrorLog, EachMessageOncePerRunAndOnlyWhenOn) {
                   "16.12.2026 10:00:00 other\r\n");
 }
 
-TEST(ErrorLog, UnwritableLogIsIgnored) {
-    srv::ErrorLog log("/nonexistent-folder/quizsrv-errors.log");
+TEST(ErrorLog, UnwritableLogIsIgnoredAndTriedAgainLater) {
+    TempDir dir;
+    // A file where the log's folder should be: no one can write there, not
+    // even root.
+    dir.write("blocked", "keep");
+    srv::ErrorLog log(dir.file("blocked/quizsrv-errors.log"),
+                      [] { return std::string("16.12.2026 10:00:00"); });
     log.setEnabled(true);
-    log.log("x");  // must not throw
-    SUCCEED();
+    EXPECT_NO_THROW(log.log("x"));
+    EXPECT_EQ(dir.read("blocked"), "keep");
+
+    // Once the folder is there the message is written: the failed attempt
+    // did not count as its one entry of the run, and it still comes once.
+    std::filesystem::remove(dir.file("blocked"));
+    std::filesystem::create_directory(dir.file("blocked"));
+    log.log("x");
+    log.log("x");
+    EXPECT_EQ(dir.read("blocked/quizsrv-errors.log"), "16.12.2026 10:00:00 x\r\n");
 }
 
 TEST(ErrorLog, StampHasTheFixedForm) {

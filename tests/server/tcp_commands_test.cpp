@@ -163,7 +163,8 @@ TEST_F(TcpCommandsTest, PutWritesStationRecords) {
          {"WORK1@45120377.cli.0", "WORK1@45120377.res.3.0123", "WORK1@45120377.log.12.01804289383",
           "user.name@example@1.res.3", "\xCA\xCB\xC0\xD1\xD1-1@5.res.3", "PC@0.cli.0"}) {
         EXPECT_EQ(replyTo("FPUT" + name + "|r"), "FPUT") << name;
-        EXPECT_EQ(m_dir.read(name), "r") << name;
+        // Read as the server reads: the Russian name is UTF-8 on disk.
+        EXPECT_EQ(readFile(m_dir.path() + name), "r") << name;
     }
     // A request without "|" writes an empty record.
     EXPECT_EQ(replyTo("FPUTPC@1.res.0"), "FPUT");

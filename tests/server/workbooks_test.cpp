@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../temp_dir.h"
 #include "biff_reader.h"
 #include "cp1251.h"
+#include "file_util.h"
 #include "messages.h"
 #include "workbooks_fixture.h"
 
@@ -364,8 +367,11 @@ TEST(XlsArchiveTest, StoresIntoTheFolderCreatingItsLastLevel) {
     auto path = storeXlsArchive(dir.file("xls/"), data, kNoon, messages);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, dir.file("xls/") + str("2024_05_17_10-15-00_Физика__9_класс_.xls"_cp));
-    EXPECT_EQ(biffRecords(dir.read("xls/" + path->substr(dir.file("xls/").size()))).back().type,
-              0x000Au);
+    // The path is text; the disk holds the name in UTF-8.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("xls/2024_05_17_10-15-00_Физика__9_класс_.xls")));
+    const auto bytes = readFile(*path);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(biffRecords(*bytes).back().type, 0x000Au);
     EXPECT_TRUE(messages.entries.empty());
 
     // A folder without its trailing separator is still the folder written into.

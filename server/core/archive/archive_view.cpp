@@ -13,6 +13,7 @@
 #include <random>
 
 #include "cp1251.h"
+#include "disk_path.h"
 #include "file_util.h"
 #include "platform/named_lock.h"
 #include "session/results_database.h"
@@ -129,7 +130,9 @@ enum class MoveResult { Moved, Exists, CopyFailed, RemoveFailed };
 
 // The archive file appears whole or not at all, never over an existing file,
 // and the database is removed only once its copy is on disk.
-MoveResult moveDatabase(const std::string& database, const std::string& target) {
+MoveResult moveDatabase(const std::string& databaseText, const std::string& targetText) {
+    const std::string database = diskPath(databaseText);
+    const std::string target = diskPath(targetText);
     platform::NamedLock lock(database + ".lock");
     if (lock.lockFor(kDatabaseLockWait) != platform::LockResult::Acquired)
         return MoveResult::CopyFailed;
@@ -148,7 +151,7 @@ MoveResult moveDatabase(const std::string& database, const std::string& target) 
     } else if (errno == EEXIST) {
         ::unlink(tmp.c_str());
         return MoveResult::Exists;
-    } else if (pathExists(target)) {
+    } else if (pathExists(targetText)) {
         ::unlink(tmp.c_str());
         return MoveResult::Exists;
     } else if (std::rename(tmp.c_str(), target.c_str()) != 0) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "cp1251.h"
@@ -342,9 +340,7 @@ void Catalog::newTest() {
         }
         bool created = false;
         if (isTestFolderName(name)) {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            if (!ec) {
+            if (makeDirs(folder)) {
                 FolderWait wait = waitForFolder(folder);
                 // The program is being closed meanwhile: stop without a word.
                 if (wait == FolderWait::Closing) return;

@@ -9,6 +9,7 @@
 
 #include "active_tests.h"
 #include "cp1251.h"
+#include "disk_path.h"
 #include "file_util.h"
 #include "text_util.h"
 
@@ -70,13 +71,13 @@ bool isRunning(std::string_view digits, const std::set<int>& running) {
 // long as the disk takes.
 bool replaceFile(const std::string& dir, const std::string& name, std::string_view data) {
     static std::atomic<unsigned> counter{0};
-    std::string tmp = dir + "~fput" + std::to_string(::getpid()) + "_" +
+    std::string tmp = diskPath(dir) + "~fput" + std::to_string(::getpid()) + "_" +
                       std::to_string(counter.fetch_add(1)) + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = writeAll(fd, data.data(), data.size());
     if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), (dir + name).c_str()) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), diskPath(dir + name).c_str()) != 0) ok = false;
     if (!ok) std::remove(tmp.c_str());
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "disk_path.h"
 #include "file_util.h"
 #include "platform/named_lock.h"
 
@@ -47,7 +48,8 @@ bool copyExisting(const std::string& path, int out, bool& endsWithNewline, bool&
 
 }  // namespace
 
-bool appendToResultsDatabase(const std::string& path, const std::vector<std::string>& report) {
+bool appendToResultsDatabase(const std::string& database, const std::vector<std::string>& report) {
+    const std::string path = diskPath(database);
     platform::NamedLock lock(path + ".lock");
     if (lock.lockFor(kDatabaseLockWait) != platform::LockResult::Acquired) return false;
 

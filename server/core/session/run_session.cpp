@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 #include "archive/answer_log_view.h"
 #include "cp1251.h"
@@ -140,9 +139,7 @@ std::unique_ptr<RunSession> RunSession::start(RunEnvironment& env, RunRequest re
     run->m_exchange->clean(true, run->m_request.noDelete);
 
     v.code = drawSessionCode(env.random);
-    std::error_code ec;
-    std::filesystem::create_directories(env.exchangeDir, ec);
-    if (!dirExists(env.exchangeDir)) {
+    if (!makeDirs(env.exchangeDir)) {
         env.messages.error(std::string("Не удалось создать каталог "_cp) + "\"" + env.exchangeDir +
                            "\"");
         return nullptr;
@@ -285,10 +282,7 @@ namespace {
 
 // Creates the last level of an archive folder when it is missing.
 bool archiveFolderReady(const std::string& folder) {
-    if (dirExists(folder)) return true;
-    std::error_code ec;
-    std::filesystem::create_directory(folder, ec);
-    return dirExists(folder);
+    return dirExists(folder) || makeDir(folder);
 }
 
 WorkbookTime workbookTimeNow() {

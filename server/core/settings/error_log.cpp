@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "disk_path.h"
+#include "file_util.h"
+
 namespace quizora::srv {
 
 std::string nowStamp() {
@@ -33,12 +36,14 @@ bool ErrorLog::enabled() const {
 
 void ErrorLog::log(const std::string& message) {
     std::lock_guard lock(m_mutex);
-    if (!m_enabled || !m_logged.insert(message).second) return;
+    if (!m_enabled || m_logged.count(message) > 0) return;
     const std::string line = m_clock() + " " + message + "\r\n";
     // Appending with O_APPEND keeps lines whole when copies share the file.
-    int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(diskPath(m_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    [[maybe_unused]] auto n = ::write(fd, line.data(), line.size());
+    // A message counts as logged once it is in the file: one that could not
+    // be written is tried again when it comes back.
+    if (writeAll(fd, line.data(), line.size())) m_logged.insert(message);
     ::close(fd);
 }
 

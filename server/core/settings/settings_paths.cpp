@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "file_util.h"
@@ -70,9 +68,7 @@ bool prepareProgramFolders(const ProgramFolders& folders) {
     bool ok = true;
     for (const std::string* dir : {&folders.config, &folders.data}) {
         if (dir->empty() || dirExists(*dir)) continue;
-        std::error_code ec;
-        std::filesystem::create_directories(*dir, ec);
-        ok = ok && dirExists(*dir);
+        ok = makeDirs(*dir) && ok;
     }
     return ok;
 }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <unordered_map>
 
 #include "cp1251.h"
+#include "disk_path.h"
 #include "file_util.h"
 #include "markup.h"
 #include "text_util.h"
@@ -19,7 +19,6 @@ namespace {
 constexpr int kCodePage = 1251;
 constexpr int kBlockQuestions = 100;
 // Longest file name most file systems take.
-constexpr std::size_t kMaxFileName = 255;
 
 // Style bytes of the layouts.
 constexpr std::uint8_t kLeft = kXlsLeft;                               // 1
@@ -428,19 +427,16 @@ std::string xlsArchiveName(std::string_view shortTitle, const WorkbookTime& now)
     title = trim(title);
     const std::string stamp = now.fileStamp() + "_";
     const std::string ext = ".xls";
-    // A long title is cut so that the name stays one the file system takes.
-    const std::size_t room = kMaxFileName - stamp.size() - ext.size();
-    if (title.size() > room) title.resize(room);
+    // A long title is cut so that the name stays one the file system takes,
+    // counted as the disk writes it (a Russian letter takes two bytes there).
+    const std::size_t room = kMaxDiskName - stamp.size() - ext.size();
+    while (diskNameLength(title) > room) title.pop_back();
     return stamp + title + ext;
 }
 
 std::optional<std::string> storeXlsArchive(const std::string& folder, const QuestionSheetData& data,
                                            const WorkbookTime& now, Messages& messages) {
-    if (!dirExists(folder)) {
-        std::error_code ec;
-        std::filesystem::create_directory(folder, ec);
-    }
-    if (folder.empty() || !dirExists(folder)) {
+    if (folder.empty() || !(dirExists(folder) || makeDir(folder))) {
         messages.error(std::string("Не удалось найти или создать каталог "_cp) + folder +
                        std::string(" для сохранения XLS-отчётов."_cp));
         return std::nullopt;

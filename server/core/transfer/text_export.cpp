@@ -1,9 +1,7 @@
 #include "transfer/text_export.h"
 
 #include <array>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "cp1251.h"
 #include "file_util.h"
@@ -120,9 +118,7 @@ bool exportTest(const std::string& file, ExportFormat format, const ExportHeader
                 const std::vector<std::string>& lines, bool multiTest, Messages& messages,
                 bool showSuccess) {
     const std::string folder = withSlash(mediaFolderOf(file));
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!dirExists(folder)) {
+    if (!makeDirs(folder)) {
         messages.error(std::string("Не удалось создать папку '"_cp) + folder + "'.");
         return false;
     }
