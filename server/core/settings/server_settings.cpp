@@ -32,6 +32,7 @@ constexpr std::string_view kShowMark = "ShowMark";
 constexpr std::string_view kShowResult = "ShowResult";
 constexpr std::string_view kShowCurResult = "ShowCurResult";
 constexpr std::string_view kLogging = "Logging";
+constexpr std::string_view kHomePage = "HomePage";
 
 constexpr std::string_view kArchiveFolder = "DB/";
 constexpr std::string_view kXlsFolder = "DBXLS/";
@@ -182,6 +183,7 @@ void ServerSettings::load(Messages& messages, const std::function<void()>& roots
     showResult = m_ini.readBool(kGeneral, kShowResult, true);
     showCurResult = m_ini.readBool(kGeneral, kShowCurResult, false);
     logging = m_ini.readBool(kGeneral, kLogging, false);
+    homePage = m_ini.readString(kGeneral, kHomePage);
     if (m_log) m_log->setEnabled(logging);
     m_seedPresent = m_ini.keyExists(kGeneral, kExchangeSeedKey);
     exchangeSeed = exchangeSeedFrom(m_ini);
@@ -222,6 +224,8 @@ bool ServerSettings::save(Messages& messages) {
     w.boolean(kLogSort, logSort);
     w.text(kForgetUpdate, forgetUpdate);
     w.boolean(kStayOnTop, stayOnTop);
+    // Only a file that names a site gets the key.
+    if (!homePage.empty() || m_ini.keyExists(kGeneral, kHomePage)) w.text(kHomePage, homePage);
     if (m_seedPresent) w.text(kExchangeSeedKey, seedText(exchangeSeed));
     w.marks(marks);
     if (!w.ok()) {

@@ -123,6 +123,8 @@ public:
     bool showResult = true;
     bool showCurResult = false;
     bool logging = false;
+    // The product's site that exported web pages link to; empty: no link.
+    std::string homePage;
     std::uint32_t exchangeSeed;
     MarksScale marks;
 

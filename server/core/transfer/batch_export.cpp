@@ -100,6 +100,7 @@ int runBatchExport(const BatchExportRequest& request, WebExportPaths& paths, Bat
             page.showWrong = ShowWrongAnswers::Yes;
             page.reportSaved = false;
             page.paths = paths;
+            page.homePage = request.homePage;
             if (saveWebPage(page, messages, random) == WebExportResult::Saved) ++saved;
             break;
         }
@@ -164,6 +165,7 @@ int generateVariants(const VariantsRequest& request, Messages& messages, RandomS
         page.showWrong = showWrong;
         page.reportSaved = false;
         page.paths = request.paths;
+        page.homePage = request.homePage;
         page.multiTest = true;
         if (saveWebPage(page, messages, random) == WebExportResult::Saved) ++saved;
     }

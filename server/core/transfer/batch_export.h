@@ -77,6 +77,7 @@ struct BatchExportRequest {
     std::string testsRoot;
     std::string outputFolder;  // empty: the program's directory
     std::string programDir;
+    std::string homePage;  // the pages' link to the product's site, if any
 };
 
 // Offers every test of the root in turn; OK saves the test's current
@@ -109,6 +110,7 @@ struct VariantsRequest {
     // The window asks once for the series (Cancel stops it before this).
     ShowWrongAnswers showWrong = ShowWrongAnswers::Ask;
     WebExportPaths paths;
+    std::string homePage;  // the pages' link to the product's site, if any
 };
 
 // Saves var1.htm .. varN.htm; returns how many were saved.

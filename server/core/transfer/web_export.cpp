@@ -24,9 +24,6 @@ constexpr std::string_view kDocType =
     "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">";
 constexpr std::string_view kHtmlOpen =
     "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"ru\" xml:lang=\"ru\">";
-// Placeholders until the product has a site of its own.
-constexpr std::string_view kProductLink = "https://quizora.example/";
-constexpr std::string_view kMakerLink = "https://quizora.example/";
 // Written with "test_files" as the media folder; the real names go in on use.
 std::string popupTemplate() {
     return "<div id=\"cover\"></div>\n<div id=\"popup\"><div id=\"top\">" +
@@ -298,6 +295,25 @@ std::string_view showWrongQuestion() {
     return "Показывать пользователю, на какие вопросы он ответил неправильно?"_cp;
 }
 
+std::string webLinkAddress(std::string_view setting) {
+    const std::string address = trim(setting);
+    const std::string lower = cp1251Lower(address);
+    std::string_view rest;
+    if (startsWith(lower, "https://"))
+        rest = std::string_view(address).substr(8);
+    else if (startsWith(lower, "http://"))
+        rest = std::string_view(address).substr(7);
+    // Only a web address with a host: nothing a page could run or that
+    // leaves the attribute.
+    if (rest.empty() || rest.front() == '/') return {};
+    for (char c : address) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\')
+            return {};
+    }
+    return address;
+}
+
 char webKindLetter(int kind) {
     constexpr std::string_view kLetters = "rcvsmp";
     return kind >= 0 && kind < static_cast<int>(kLetters.size())
@@ -335,9 +351,13 @@ std::string buildWebPage(const WebExportRequest& request, bool showWrong,
         replaceAll(popupTemplate(), "test_files/okicon.gif", iconPath + "/okicon.gif");
     popup = replaceAll(popup, "test_files", attr(std::string(mediaFolder)));
     for (auto& line : splitLines(popup)) lines.push_back(std::move(line));
+    // The product's name links to its site only where a setting gives one:
+    // a page read in class must not lead to an address that does not exist.
+    const std::string site = webLinkAddress(request.homePage);
+    const std::string product =
+        site.empty() ? std::string("Quizora") : "<a href=\"" + attr(site) + "\">Quizora</a>";
     lines.push_back("<div id=\"wrapper\"><div id=\"container\"><div id=\"header\">" +
-                    std::string("Программный комплекс "_cp) + "<a href=\"" +
-                    std::string(kProductLink) + "\">Quizora</a>" +
+                    std::string("Программный комплекс "_cp) + product +
                     "</div><div id=\"content\"><form id=\"form\" action=\"#\">");
     std::string code;
     for (const auto& q : questions) code += webKindLetter(q.quest.Kind);
@@ -356,7 +376,9 @@ std::string buildWebPage(const WebExportRequest& request, bool showWrong,
     lines.push_back(std::string("Тест подготовлен в программном комплексе Quizora, "_cp) +
                     std::to_string(year) + ".");
     lines.emplace_back("</td>");
-    lines.push_back("<td class=\"r\"><a href=\"" + std::string(kMakerLink) + "\">quizora</a>");
+    const std::string siteLink =
+        site.empty() ? std::string() : "<a href=\"" + attr(site) + "\">" + attr(site) + "</a>";
+    lines.push_back("<td class=\"r\">" + siteLink);
     lines.emplace_back("</td></tr></table>");
     lines.emplace_back("</div></div></div></body></html>");
 
@@ -379,9 +401,7 @@ WebExportResult saveWebPage(const WebExportRequest& request, Messages& messages,
     const fs::path pagePath(request.fileName);
     const std::string folderName = webMediaFolderName(request.fileName);
     const fs::path mediaDir = pagePath.parent_path() / folderName;
-    std::error_code ec;
-    fs::create_directories(mediaDir, ec);
-    if (!fs::is_directory(mediaDir)) {
+    if (!makeDirs(mediaDir.string())) {
         messages.error(std::string("Не удалось создать каталог '"_cp) + mediaDir.string() + "'.");
         return WebExportResult::Failed;
     }

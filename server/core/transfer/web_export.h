@@ -40,6 +40,10 @@ struct WebExportRequest {
     bool reportSaved = true;
     // Year in the footer; 0 takes the current one.
     int year = 0;
+    // The product's site (the server setting HomePage); the header and the
+    // footer link to it only when it is a web address, and empty means no
+    // link at all.
+    std::string homePage;
 };
 
 enum class WebExportResult { Saved, Cancelled, Failed };
@@ -56,6 +60,10 @@ struct MediaCopy {
 std::string buildWebPage(const WebExportRequest& request, bool showWrong,
                          std::string_view mediaFolder, RandomSource& random,
                          std::vector<MediaCopy>* copies);
+
+// The address a page may link to: the setting when it is an http or https
+// address with a host and without blanks, quotes or angle brackets, else "".
+std::string webLinkAddress(std::string_view setting);
 
 // The page's "code" letter of a question kind; '?' for an unknown kind.
 char webKindLetter(int kind);
