@@ -165,7 +165,7 @@ TEST(StationDir, PicturesAndSounds) {
     EXPECT_FALSE(s.exchange.fetchPicture("doc.PNG", 4));
     EXPECT_THAT(
         s.messages.texts(),
-        ElementsAre(str("Неизвестное расширение файла '.PNG'. Ошибка загрузки иллюстрации."_cp)));
+        ElementsAre(str("Неизвестное расширение файла '.png'. Ошибка загрузки иллюстрации."_cp)));
     // A name from a package never reaches outside the exchange folder.
     EXPECT_FALSE(s.exchange.fetchSound("../ton.wav", 4));
 }

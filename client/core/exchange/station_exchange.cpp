@@ -64,7 +64,7 @@ bool isPictureName(std::string_view name) {
 }
 
 std::string unknownPictureMessage(std::string_view name) {
-    return std::string("Неизвестное расширение файла '"_cp) + extensionOf(name) +
+    return std::string("Неизвестное расширение файла '"_cp) + cp1251Lower(extensionOf(name)) +
            std::string("'. Ошибка загрузки иллюстрации."_cp);
 }
 

@@ -148,7 +148,8 @@ std::vector<std::string> registrationLines(const std::string& code, const std::s
 bool isPlainName(std::string_view name);
 // ".bmp", ".jpg", ".gif" or ".rtf", in any letter case.
 bool isPictureName(std::string_view name);
-// The box for a picture of another kind.
+// The box for a picture of another kind; it names the extension in lower
+// case.
 std::string unknownPictureMessage(std::string_view name);
 
 }  // namespace quizora::cln
