@@ -17,6 +17,7 @@
 
 #include "active_tests.h"
 #include "cp1251.h"
+#include "disk_path.h"
 #include "exchange/tcp_listener.h"
 #include "exchange_settings.h"
 #include "file_util.h"
@@ -111,8 +112,9 @@ void usage() {
 std::optional<Options> parse(int argc, char** argv) {
     if (argc < 3) return std::nullopt;
     Options o;
-    o.root = withSlash(argv[1]);
-    o.test = argv[2];
+    // Paths from the command line are UTF-8; the engine holds them as text.
+    o.root = withSlash(textPath(argv[1]));
+    o.test = textPath(argv[2]);
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::optional<std::string> {
@@ -130,11 +132,11 @@ std::optional<Options> parse(int argc, char** argv) {
         if (a == "--exchange") {
             auto v = next();
             ok = v.has_value();
-            if (ok) o.exchange = withSlash(*v);
+            if (ok) o.exchange = withSlash(textPath(*v));
         } else if (a == "--data") {
             auto v = next();
             ok = v.has_value();
-            if (ok) o.data = *v;
+            if (ok) o.data = textPath(*v);
         } else if (a == "--tcp") {
             ok = number(o.tcpPort) && o.tcpPort >= 0 && o.tcpPort <= 65535;
         } else if (a == "--session") {
@@ -247,7 +249,7 @@ std::optional<RunPlan> planMultiTest(const Options& o, Messages& messages) {
     if (!content) {
         std::cerr << (error == ReadError::TooLarge ? "Файл мультитеста слишком велик: "
                                                    : "Не удалось прочитать файл мультитеста: ")
-                  << path << "\n";
+                  << u8(path) << "\n";
         return std::nullopt;
     }
     RunPlan plan;
@@ -258,7 +260,7 @@ std::optional<RunPlan> planMultiTest(const Options& o, Messages& messages) {
         plan.chosen += std::max(0, sub.data.count);
     }
     if (plan.chosen == 0) {
-        std::cerr << "В мультитесте не выбрано ни одного вопроса: " << path << "\n";
+        std::cerr << "В мультитесте не выбрано ни одного вопроса: " << u8(path) << "\n";
         return std::nullopt;
     }
     const std::string rootName =
@@ -290,7 +292,7 @@ int main(int argc, char** argv) {
     messages.keepCrashed = !o.discardCrashed;
     auto plan = isMultiTestFileName(o.test) ? planMultiTest(o, messages) : planTest(o, messages);
     if (!plan) return kExitBadInput;
-    std::filesystem::create_directories(o.data);
+    makeDirs(o.data);
 
     RealPacer pacer;
     g_pacer = &pacer;
@@ -366,7 +368,8 @@ int main(int argc, char** argv) {
     }
     std::cout << (plan->multiTest ? "Мультитест «" : "Тест «") << u8(plan->title) << "», сессия "
               << session << ", вопросов: " << panel.count() << ", время: " << request.minutes
-              << " мин\nКаталог обмена: " << o.exchange << "\nОжидание регистраций..." << std::endl;
+              << " мин\nКаталог обмена: " << u8(o.exchange) << "\nОжидание регистраций..."
+              << std::endl;
 
     // Registration.
     const Millis registerEnd = pacer.now() + Millis(1000LL * o.registerSeconds);
@@ -408,7 +411,7 @@ int main(int argc, char** argv) {
     for (const auto& line : report) std::cout << u8(line) << "\n";
     std::cout << "\nСамый долгий опрос: " << longestPoll.count()
               << " мс, память сервера: " << peakMemoryKb() << " КБ\n";
-    std::cout << "База результатов: " << withSlash(o.data) + kResultsDatabaseName << "\n";
+    std::cout << "База результатов: " << u8(withSlash(o.data) + kResultsDatabaseName) << "\n";
     if (!run->storedWebPage().empty())
         std::cout << "Веб-страница: " << run->storedWebPage() << "\n";
     if (!run->storedWorkbook().empty())

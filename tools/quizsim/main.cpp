@@ -18,6 +18,7 @@
 
 #include "behaviour.h"
 #include "cp1251.h"
+#include "disk_path.h"
 #include "file_util.h"
 #include "flow/station_flow.h"
 #include "key_xor_crypt.h"
@@ -81,7 +82,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::string v = argv[++i];
         try {
             if (a == "--dir") {
-                o.dir = v;
+                o.dir = textPath(v);
             } else if (a == "--tcp") {
                 auto colon = v.rfind(':');
                 if (colon == std::string::npos) return std::nullopt;
@@ -108,7 +109,7 @@ std::optional<Options> parse(int argc, char** argv) {
             } else if (a == "--seed") {
                 o.seed = static_cast<std::uint32_t>(std::stoul(v));
             } else if (a == "--prefix") {
-                o.prefix = v;
+                o.prefix = textPath(v);
             } else if (a == "--register-wait") {
                 o.registerWaitSeconds = std::stoi(v);
             } else if (a == "--surname") {

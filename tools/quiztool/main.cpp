@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cp1251.h"
+#include "disk_path.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "line_mask.h"
@@ -70,7 +71,7 @@ void usage() {
 
 int listRoot(const std::string& root) {
     if (!dirExists(root)) {
-        std::cerr << "Каталог не найден: " << root << "\n";
+        std::cerr << "Каталог не найден: " << u8(root) << "\n";
         return kExitBadInput;
     }
     auto entries = listTests(withSlash(root));
@@ -122,14 +123,14 @@ void showQuestion(int n, const TQuest& q) {
 int showTest(const std::string& dirArg) {
     std::string dir = withSlash(dirArg);
     if (!dirExists(dir)) {
-        std::cerr << "Каталог не найден: " << dirArg << "\n";
+        std::cerr << "Каталог не найден: " << u8(dirArg) << "\n";
         return kExitBadInput;
     }
     TerminalMessages messages;
     DescriptionError why = DescriptionError::Missing;
     auto description = readDescription(dir, &why);
     if (!description) {
-        std::cerr << u8(descriptionErrorText(why)) << ": " << dirArg << "\n";
+        std::cerr << u8(descriptionErrorText(why)) << ": " << u8(dirArg) << "\n";
         return kExitBadInput;
     }
     int toAsk = description->questionsToAsk;
@@ -158,7 +159,7 @@ int decode(const std::string& path) {
     if (!image) {
         std::cerr << (why == ReadError::TooLarge ? "Файл слишком велик: "
                                                  : "Не удалось открыть файл: ")
-                  << path << "\n";
+                  << u8(path) << "\n";
         return kExitBadInput;
     }
     std::vector<std::string> lines;
@@ -184,7 +185,7 @@ int decode(const std::string& path) {
         printLines(lines);
         return kExitOk;
     }
-    std::cerr << "Файл не похож ни на шифрованный файл обмена, ни на файл вопросов: " << path
+    std::cerr << "Файл не похож ни на шифрованный файл обмена, ни на файл вопросов: " << u8(path)
               << "\n";
     return kExitBadInput;
 }
@@ -199,7 +200,7 @@ int exportTo(const std::string& dirArg, const std::string& file) {
     DescriptionError why = DescriptionError::Missing;
     auto description = readDescription(dir, &why);
     if (!description) {
-        std::cerr << u8(descriptionErrorText(why)) << ": " << dirArg << "\n";
+        std::cerr << u8(descriptionErrorText(why)) << ": " << u8(dirArg) << "\n";
         return kExitBadInput;
     }
     TerminalMessages messages;
@@ -228,7 +229,7 @@ int importFrom(const std::string& file, const std::string& dirArg, bool overwrit
     std::string dir = withSlash(dirArg);
     DescriptionError why = DescriptionError::Missing;
     if (!readDescription(dir, &why)) {
-        std::cerr << u8(descriptionErrorText(why)) << ": " << dirArg << "\n";
+        std::cerr << u8(descriptionErrorText(why)) << ": " << u8(dirArg) << "\n";
         return kExitBadInput;
     }
     TerminalMessages messages(overwriteMedia);
@@ -255,6 +256,8 @@ int runGuarded(F&& f) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Paths from the command line are UTF-8; the engine holds them as text.
+    for (std::size_t i = 1; i < args.size(); ++i) args[i] = textPath(args[i]);
     if (args.size() == 3 && args[0] == "export")
         return runGuarded([&] { return exportTo(args[1], args[2]); });
     if ((args.size() == 3 || (args.size() == 4 && args[3] == "--overwrite-media")) &&
@@ -264,11 +267,11 @@ int main(int argc, char** argv) {
         usage();
         return kExitUsage;
     }
-    std::string command = argv[1];
+    const std::string& command = args[0];
     try {
-        if (command == "list") return listRoot(argv[2]);
-        if (command == "show") return showTest(argv[2]);
-        if (command == "decode") return decode(argv[2]);
+        if (command == "list") return listRoot(args[1]);
+        if (command == "show") return showTest(args[1]);
+        if (command == "decode") return decode(args[1]);
     } catch (const std::exception& e) {
         std::cerr << "Ошибка: " << e.what() << "\n";
         return kExitBadInput;
