@@ -10,6 +10,12 @@
 // Windows-1251 bytes. Where the UTF-8 name of a path part does not exist
 // but the raw one does, the raw one is used, so such files are still found
 // (and rewritten under their own name).
+//
+// The file layer (file_util.h) does this for every path it is given. A path
+// handed to the platform some other way (the shell opening a page, a
+// picture loader, a dialog's start folder) is given as diskPath(path); one
+// that comes from the platform (a dialog, the command line, the
+// environment) enters the programs as textPath(path).
 
 #include <cstddef>
 #include <string>

@@ -173,6 +173,7 @@ public:
 
     // A double click on a data row: the report's path when the row has one
     // and it exists, else (after the error box for a missing file) nothing.
+    // The path is text; the shell is given diskPath(path).
     std::optional<std::string> reportForRow(int row, const std::string& archiveDir);
     // A click on a view line with " [@stamp]".
     std::optional<std::string> reportForViewLine(std::size_t line, const std::string& archiveDir);

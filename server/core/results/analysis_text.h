@@ -41,7 +41,8 @@ std::vector<TextAreaLine> analysisText(int index, std::string_view questionText,
 
 // What the picture button loads: the media copy in the exchange folder.
 struct MediaRequest {
-    std::string path;       // exchange folder + name + "." + N
+    std::string path;       // exchange folder + name + "." + N, as text: read it
+                            // with readFile, or give the loader diskPath(path)
     bool richText = false;  // ".rtf": shown as rich text, else a picture
     std::string failText;   // the box when it cannot be loaded
 };
