@@ -13,8 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <random>
 
-#include "../temp_dir.h"
 #include "active_tests.h"
 #include "cp1251.h"
 #include "exchange/server_exchange.h"
@@ -31,7 +31,6 @@
 
 using namespace quizora;
 using quizora::testing::RecordingWindows;
-using quizora::testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -69,6 +68,37 @@ private:
     Clock::time_point m_since;
     Clock::time_point m_last;
     Clock::duration m_longest{};
+};
+
+// The exchange folder, in memory where the system has a folder there: a
+// record write ends with a flush to disk, and how long a busy disk takes
+// for it is not what this test measures.
+class MemoryDir {
+public:
+    MemoryDir() {
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        const auto base =
+            std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+        std::random_device rd;
+        for (;;) {
+            auto p = base / ("quizora-waits-" + std::to_string(rd()));
+            if (std::filesystem::create_directory(p, ec)) {
+                m_path = p.string() + "/";
+                break;
+            }
+        }
+    }
+    ~MemoryDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    MemoryDir(const MemoryDir&) = delete;
+    MemoryDir& operator=(const MemoryDir&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
 };
 
 enum class Mode { Directory, Tcp };
@@ -111,7 +141,7 @@ protected:
             std::filesystem::rename(m_dir.path() + "away", netDir());
     }
 
-    TempDir m_dir;
+    MemoryDir m_dir;
     LocalTestTable m_table;
     VirtualPacer m_serverPacer;
     SilentMessages m_serverMessages;
