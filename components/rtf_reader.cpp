@@ -1,11 +1,8 @@
 #include "rtf_reader.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -21,6 +18,8 @@
 #include <vector>
 
 #include "rtf_charsets.h"
+#include "rtf_keywords.h"
+#include "rtf_picture.h"
 #include "rtf_tokenizer.h"
 
 namespace quizora {
@@ -29,8 +28,6 @@ namespace {
 
 // 1440 twips to the inch, 96 pixels to the inch on the screen.
 constexpr double kTwipsPerPixel = 15.0;
-// Picture sizes of metafiles are in hundredths of a millimetre.
-constexpr double kHimetricPerPixel = 2540.0 / 96.0;
 constexpr int kDefaultHalfPoints = 24;
 // Font sizes Qt takes, in half-points.
 constexpr int kMaxHalfPoints = 2 * 1638;
@@ -96,24 +93,17 @@ struct Font {
     const RtfCodec* codec = nullptr;
 };
 
-enum class PictKind : std::uint8_t { Unknown, Png, Jpeg, Dib, Other };
-
-struct Picture {
-    PictKind kind = PictKind::Unknown;
-    bool metafile = false;
-    std::string data;
-    int highNibble = -1;
-    bool overflow = false;
-    int width = 0;  // \picw, \pich
-    int height = 0;
-    int goalWidth = 0;  // twips
-    int goalHeight = 0;
-    int scaleX = 100;
-    int scaleY = 100;
-};
-
 bool isSymbolFontName(const QString& name) {
     return name.contains(QLatin1String("Symbol"), Qt::CaseInsensitive);
+}
+
+// Characters that would break the document's structure (block and frame
+// marks) or are not text.
+char16_t safeChar(char16_t c) {
+    if (c < 0x20) return c == u'\t' ? c : u' ';
+    if (c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC || c == 0xFFFE || c == 0xFFFF)
+        return 0xFFFD;
+    return c;
 }
 
 int hexValue(char c) {
@@ -121,77 +111,6 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::uint32_t le32(const std::string& d, std::size_t at) {
-    if (at + 4 > d.size()) return 0;
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3])) << 24;
-}
-std::uint16_t le16(const std::string& d, std::size_t at) {
-    if (at + 2 > d.size()) return 0;
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) |
-                                      static_cast<unsigned char>(d[at + 1]) << 8);
-}
-
-// A packed DIB (header, colours, bits) as a BMP file Qt can read.
-QByteArray bmpOfDib(const std::string& dib) {
-    const std::uint32_t headerSize = le32(dib, 0);
-    std::uint32_t colours = 0;
-    std::uint32_t entry = 4;
-    std::uint32_t masks = 0;
-    if (headerSize == 12) {
-        entry = 3;
-        const std::uint16_t bits = le16(dib, 10);
-        if (bits <= 8) colours = 1u << bits;
-    } else if (headerSize >= 40) {
-        const std::uint16_t bits = le16(dib, 14);
-        const std::uint32_t compression = le32(dib, 16);
-        colours = le32(dib, 32);
-        if (colours == 0 && bits <= 8) colours = 1u << bits;
-        if (compression == 3 && headerSize == 40) masks = 12;  // BI_BITFIELDS
-    } else {
-        return {};
-    }
-    const std::uint64_t offset = 14ull + headerSize + masks + std::uint64_t{colours} * entry;
-    const std::uint64_t total = 14ull + dib.size();
-    if (offset > total || total > 0xFFFFFFFFull) return {};
-    QByteArray bmp;
-    bmp.reserve(static_cast<qsizetype>(total));
-    bmp.append("BM", 2);
-    auto put32 = [&bmp](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    put32(static_cast<std::uint32_t>(total));
-    put32(0);
-    put32(static_cast<std::uint32_t>(offset));
-    bmp.append(dib.data(), static_cast<qsizetype>(dib.size()));
-    return bmp;
-}
-
-QSize fitSide(QSize size, int maxSide) {
-    if (size.width() < 1) size.setWidth(1);
-    if (size.height() < 1) size.setHeight(1);
-    if (size.width() > maxSide || size.height() > maxSide)
-        size = size.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
-    return size.expandedTo(QSize(1, 1));
-}
-
-// A picture we cannot draw: a light box with a frame and a cross, drawn
-// without text so that it needs no fonts.
-QImage placeholderImage(QSize size) {
-    const QSize drawn = fitSide(size, 1024);
-    QImage image(drawn, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(240, 240, 240));
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(128, 128, 128), 1));
-    painter.drawRect(0, 0, drawn.width() - 1, drawn.height() - 1);
-    painter.setPen(QPen(QColor(200, 200, 200), 1));
-    painter.drawLine(0, 0, drawn.width() - 1, drawn.height() - 1);
-    painter.drawLine(0, drawn.height() - 1, drawn.width() - 1, 0);
-    return image;
 }
 
 // One reading: the state of the parser and of the document being built.
@@ -215,13 +134,13 @@ private:
 
     // Destinations and properties
     void setDest(Dest dest);
-    bool destinationWord(std::string_view word);
-    bool charWord(std::string_view word, bool has, int param);
-    bool paraWord(std::string_view word, bool has, int param);
-    bool tableWord(std::string_view word, bool has, int param);
-    void fontTableWord(std::string_view word, bool has, int param);
-    void colorTableWord(std::string_view word, int param);
-    void pictureWord(std::string_view word, bool has, int param);
+    bool destinationWord(RtfWord word);
+    bool charWord(RtfWord word, bool has, int param);
+    bool paraWord(RtfWord word, bool has, int param);
+    bool tableWord(RtfWord word, bool has, int param);
+    void fontTableWord(RtfWord word, bool has, int param);
+    void colorTableWord(RtfWord word, int param);
+    void pictureWord(RtfWord word, bool has, int param);
     void fontTableText(std::string_view bytes);
     void finishFontEntry();
     void finishFontTable();
@@ -298,7 +217,8 @@ private:
     int m_nextShade = 0;
     Qt::Alignment m_rowAlign = Qt::AlignLeft;
 
-    Picture m_pict;
+    RtfPicture m_pict;
+    int m_highNibble = -1;      // of a hex byte of picture data
     bool m_shapeDrawn = false;  // the current drawing showed its picture
 };
 
@@ -423,26 +343,28 @@ void Builder::setDest(Dest dest) {
 }
 
 void Builder::controlWord(const RtfToken& t) {
-    const std::string_view w = t.word;
     const bool star = m_star;
     m_star = false;
     const Dest dest = state().dest;
     if (dest == Dest::Skip) return;
+    const RtfWord w = rtfWordOf(t.word);
 
     if (star) {
         // Starred destinations we know how to show; every other one is
         // skipped with its group, as readers must.
-        if (w == "shppict" && dest != Dest::FontTable) {
+        if (w == RtfWord::shppict && dest != Dest::FontTable) {
             setDest(Dest::Text);
-        } else if (w == "shpinst" && dest != Dest::FontTable) {
+        } else if (w == RtfWord::shpinst && dest != Dest::FontTable) {
             setDest(Dest::ShapeInst);
-        } else if ((w == "fname" || w == "falt") && dest == Dest::FontTable) {
+        } else if ((w == RtfWord::fname || w == RtfWord::falt) && dest == Dest::FontTable) {
             setDest(Dest::FontAltName);
         } else {
             setDest(Dest::Skip);
         }
         return;
     }
+    // Most words of a word processor's file are of no use to a viewer.
+    if (w == RtfWord::Unknown) return;
     if (destinationWord(w)) return;
 
     switch (dest) {
@@ -459,9 +381,10 @@ void Builder::controlWord(const RtfToken& t) {
             pictureWord(w, t.hasParam, t.param);
             return;
         case Dest::ShapeInst:
-            if (w == "pict") {
+            if (w == RtfWord::pict) {
                 m_shapeDrawn = true;
-                m_pict = Picture{};
+                m_pict = RtfPicture{};
+                m_highNibble = -1;
                 setDest(Dest::Picture);
             }
             return;
@@ -469,7 +392,7 @@ void Builder::controlWord(const RtfToken& t) {
             break;
     }
 
-    if (w == "u") {
+    if (w == RtfWord::u) {
         int code = t.param;
         if (code < 0) code += 65536;
         if (code < 0 || code > 0xFFFF) code = 0xFFFD;
@@ -481,7 +404,7 @@ void Builder::controlWord(const RtfToken& t) {
         m_ucSkip = state().uc;
         return;
     }
-    if (w == "uc") {
+    if (w == RtfWord::uc) {
         state().uc = std::clamp(t.param, 0, 10);
         return;
     }
@@ -489,172 +412,126 @@ void Builder::controlWord(const RtfToken& t) {
     if (paraWord(w, t.hasParam, t.param)) return;
     if (tableWord(w, t.hasParam, t.param)) return;
 
-    if (w == "par" || w == "sect" || w == "page") {
+    if (w == RtfWord::par || w == RtfWord::sect || w == RtfWord::page) {
         endParagraph();
-    } else if (w == "line") {
+    } else if (w == RtfWord::line) {
         appendChar(0x2028);
-    } else if (w == "tab") {
+    } else if (w == RtfWord::tab) {
         appendChar(u'\t');
-    } else if (w == "emdash") {
+    } else if (w == RtfWord::emdash) {
         appendChar(0x2014);
-    } else if (w == "endash") {
+    } else if (w == RtfWord::endash) {
         appendChar(0x2013);
-    } else if (w == "bullet") {
+    } else if (w == RtfWord::bullet) {
         appendChar(0x2022);
-    } else if (w == "lquote") {
+    } else if (w == RtfWord::lquote) {
         appendChar(0x2018);
-    } else if (w == "rquote") {
+    } else if (w == RtfWord::rquote) {
         appendChar(0x2019);
-    } else if (w == "ldblquote") {
+    } else if (w == RtfWord::ldblquote) {
         appendChar(0x201C);
-    } else if (w == "rdblquote") {
+    } else if (w == RtfWord::rdblquote) {
         appendChar(0x201D);
-    } else if (w == "emspace") {
+    } else if (w == RtfWord::emspace) {
         appendChar(0x2003);
-    } else if (w == "enspace") {
+    } else if (w == RtfWord::enspace) {
         appendChar(0x2002);
-    } else if (w == "qmspace") {
+    } else if (w == RtfWord::qmspace) {
         appendChar(0x2005);
-    } else if (w == "zwj") {
+    } else if (w == RtfWord::zwj) {
         appendChar(0x200D);
-    } else if (w == "zwnj") {
+    } else if (w == RtfWord::zwnj) {
         appendChar(0x200C);
-    } else if (w == "ansicpg") {
+    } else if (w == RtfWord::ansicpg) {
         if (t.param > 0) m_ansiCodePage = t.param;
-    } else if (w == "mac") {
+    } else if (w == RtfWord::mac) {
         m_ansiCodePage = 10000;
-    } else if (w == "pc") {
+    } else if (w == RtfWord::pc) {
         m_ansiCodePage = 437;
-    } else if (w == "pca") {
+    } else if (w == RtfWord::pca) {
         m_ansiCodePage = 850;
-    } else if (w == "deff") {
+    } else if (w == RtfWord::deff) {
         m_defaultFontNumber = t.param;
-    } else if (w == "pict") {
-        m_pict = Picture{};
+    } else if (w == RtfWord::pict) {
+        m_pict = RtfPicture{};
+        m_highNibble = -1;
         setDest(Dest::Picture);
     }
 }
 
 // Groups that are not text: what they hold goes elsewhere or nowhere.
-bool Builder::destinationWord(std::string_view w) {
-    if (w == "fonttbl") {
+bool Builder::destinationWord(RtfWord w) {
+    if (w == RtfWord::fonttbl) {
         setDest(Dest::FontTable);
         return true;
     }
-    if (w == "colortbl") {
+    if (w == RtfWord::colortbl) {
         setDest(Dest::ColorTable);
         return true;
     }
-    if (w == "shptxt") m_shapeDrawn = true;
-    if (w == "fldrslt" || w == "shptxt" || w == "result") {
+    if (w == RtfWord::shptxt) m_shapeDrawn = true;
+    if (w == RtfWord::fldrslt || w == RtfWord::shptxt || w == RtfWord::result) {
         setDest(Dest::Text);
         return true;
     }
-    if (w == "shp") {
+    if (w == RtfWord::shp) {
         m_shapeDrawn = false;
         return true;
     }
-    if (w == "shpinst") {
+    if (w == RtfWord::shpinst) {
         setDest(Dest::ShapeInst);
         return true;
     }
-    if (w == "shprslt") {
+    if (w == RtfWord::shprslt) {
         // What a reader without drawings shows; we drew the picture already.
         setDest(m_shapeDrawn ? Dest::Skip : Dest::Text);
         return true;
     }
-    static constexpr std::string_view kSkipped[] = {"stylesheet",
-                                                    "info",
-                                                    "header",
-                                                    "headerl",
-                                                    "headerr",
-                                                    "headerf",
-                                                    "footer",
-                                                    "footerl",
-                                                    "footerr",
-                                                    "footerf",
-                                                    "footnote",
-                                                    "fldinst",
-                                                    "xe",
-                                                    "tc",
-                                                    "txe",
-                                                    "rxe",
-                                                    "pn",
-                                                    "listtable",
-                                                    "listoverridetable",
-                                                    "revtbl",
-                                                    "rsidtbl",
-                                                    "filetbl",
-                                                    "nonshppict",
-                                                    "objdata",
-                                                    "objclass",
-                                                    "template",
-                                                    "private",
-                                                    "annotation",
-                                                    "atnid",
-                                                    "atnauthor",
-                                                    "ftnsep",
-                                                    "ftnsepc",
-                                                    "ftncn",
-                                                    "aftnsep",
-                                                    "aftnsepc",
-                                                    "aftncn",
-                                                    "do",
-                                                    "bkmkstart",
-                                                    "bkmkend",
-                                                    "datafield",
-                                                    "docvar",
-                                                    "pgdsctbl",
-                                                    "fchars",
-                                                    "lchars",
-                                                    "xmlnstbl",
-                                                    "nonesttables"};
-    for (std::string_view s : kSkipped) {
-        if (w == s) {
-            setDest(Dest::Skip);
-            return true;
-        }
+    if (isSkippedDestination(w)) {
+        setDest(Dest::Skip);
+        return true;
     }
     return false;
 }
 
-bool Builder::charWord(std::string_view w, bool has, int param) {
+bool Builder::charWord(RtfWord w, bool has, int param) {
     // Bytes of a double-byte page still waiting belong to the old format.
     decodePending();
     CharProps& c = state().chr;
     const bool on = !has || param != 0;
-    if (w == "b") {
+    if (w == RtfWord::b) {
         c.bold = on;
-    } else if (w == "i") {
+    } else if (w == RtfWord::i) {
         c.italic = on;
-    } else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" ||
-               w == "ulwave" || w == "ulth" || w == "uldashd" || w == "uldashdd") {
+    } else if (w == RtfWord::ul || w == RtfWord::uld || w == RtfWord::uldb || w == RtfWord::ulw ||
+               w == RtfWord::uldash || w == RtfWord::ulwave || w == RtfWord::ulth ||
+               w == RtfWord::uldashd || w == RtfWord::uldashdd) {
         c.underline = on;
-    } else if (w == "ulnone") {
+    } else if (w == RtfWord::ulnone) {
         c.underline = false;
-    } else if (w == "strike" || w == "striked") {
+    } else if (w == RtfWord::strike || w == RtfWord::striked) {
         c.strike = on;
-    } else if (w == "v") {
+    } else if (w == RtfWord::v) {
         c.hidden = on;
-    } else if (w == "super") {
+    } else if (w == RtfWord::super) {
         c.vpos = VPos::Super;
-    } else if (w == "sub") {
+    } else if (w == RtfWord::sub) {
         c.vpos = VPos::Sub;
-    } else if (w == "nosupersub") {
+    } else if (w == RtfWord::nosupersub) {
         c.vpos = VPos::Normal;
-    } else if (w == "up") {
+    } else if (w == RtfWord::up) {
         c.vpos = (has && param == 0) ? VPos::Normal : VPos::Super;
-    } else if (w == "dn") {
+    } else if (w == RtfWord::dn) {
         c.vpos = (has && param == 0) ? VPos::Normal : VPos::Sub;
-    } else if (w == "fs") {
+    } else if (w == RtfWord::fs) {
         c.halfPoints = has ? std::clamp(param, 2, kMaxHalfPoints) : kDefaultHalfPoints;
-    } else if (w == "f") {
+    } else if (w == RtfWord::f) {
         c.font = fontIndex(param);
-    } else if (w == "cf") {
+    } else if (w == RtfWord::cf) {
         c.fg = std::max(param, 0);
-    } else if (w == "highlight" || w == "cb" || w == "chcbpat") {
+    } else if (w == RtfWord::highlight || w == RtfWord::cb || w == RtfWord::chcbpat) {
         c.bg = std::max(param, 0);
-    } else if (w == "plain") {
+    } else if (w == RtfWord::plain) {
         c = CharProps{};
         c.font = m_fontByNumber.count(m_defaultFontNumber) ? fontIndex(m_defaultFontNumber) : -1;
     } else {
@@ -663,37 +540,37 @@ bool Builder::charWord(std::string_view w, bool has, int param) {
     return true;
 }
 
-bool Builder::paraWord(std::string_view w, bool has, int param) {
+bool Builder::paraWord(RtfWord w, bool has, int param) {
     ParaProps& p = state().par;
     // Indents in twips; a page is far less than this.
     const int twips = std::clamp(param, -31680, 31680);
-    if (w == "pard") {
+    if (w == RtfWord::pard) {
         p = ParaProps{};
-    } else if (w == "ql") {
+    } else if (w == RtfWord::ql) {
         p.align = Qt::AlignLeft;
-    } else if (w == "qc") {
+    } else if (w == RtfWord::qc) {
         p.align = Qt::AlignHCenter;
-    } else if (w == "qr") {
+    } else if (w == RtfWord::qr) {
         p.align = Qt::AlignRight;
-    } else if (w == "qj" || w == "qd") {
+    } else if (w == RtfWord::qj || w == RtfWord::qd) {
         p.align = Qt::AlignJustify;
-    } else if (w == "li" || w == "lin") {
+    } else if (w == RtfWord::li || w == RtfWord::lin) {
         p.left = twips;
-    } else if (w == "ri" || w == "rin") {
+    } else if (w == RtfWord::ri || w == RtfWord::rin) {
         p.right = twips;
-    } else if (w == "fi") {
+    } else if (w == RtfWord::fi) {
         p.first = twips;
-    } else if (w == "sb") {
+    } else if (w == RtfWord::sb) {
         p.before = std::max(twips, 0);
-    } else if (w == "sa") {
+    } else if (w == RtfWord::sa) {
         p.after = std::max(twips, 0);
-    } else if (w == "sl") {
+    } else if (w == RtfWord::sl) {
         p.line = twips;
-    } else if (w == "slmult") {
+    } else if (w == RtfWord::slmult) {
         p.lineMultiple = has && param != 0;
-    } else if (w == "intbl") {
+    } else if (w == RtfWord::intbl) {
         p.inTable = true;
-    } else if (w == "itap") {
+    } else if (w == RtfWord::itap) {
         p.nesting = std::max(param, 0);
         if (p.nesting == 0) p.inTable = false;
     } else {
@@ -702,33 +579,33 @@ bool Builder::paraWord(std::string_view w, bool has, int param) {
     return true;
 }
 
-bool Builder::tableWord(std::string_view w, bool, int param) {
-    if (w == "cell") {
+bool Builder::tableWord(RtfWord w, bool, int param) {
+    if (w == RtfWord::cell) {
         cell();
-    } else if (w == "row") {
+    } else if (w == RtfWord::row) {
         row();
-    } else if (w == "nestcell") {
+    } else if (w == RtfWord::nestcell) {
         appendChar(u'\t');
-    } else if (w == "nestrow") {
+    } else if (w == RtfWord::nestrow) {
         endParagraph();
-    } else if (w == "trowd") {
+    } else if (w == RtfWord::trowd) {
         m_rowEdges.clear();
         m_rowShades.clear();
         m_nextShade = 0;
         m_rowAlign = Qt::AlignLeft;
-    } else if (w == "cellx") {
+    } else if (w == RtfWord::cellx) {
         if (m_rowEdges.size() < static_cast<std::size_t>(RtfReader::kMaxTableColumns)) {
             m_rowEdges.push_back(std::clamp(param, -31680, 31680 * 4));
             m_rowShades.push_back(m_nextShade);
         }
         m_nextShade = 0;
-    } else if (w == "clcbpat") {
+    } else if (w == RtfWord::clcbpat) {
         m_nextShade = std::max(param, 0);
-    } else if (w == "trqc") {
+    } else if (w == RtfWord::trqc) {
         m_rowAlign = Qt::AlignHCenter;
-    } else if (w == "trqr") {
+    } else if (w == RtfWord::trqr) {
         m_rowAlign = Qt::AlignRight;
-    } else if (w == "trql") {
+    } else if (w == RtfWord::trql) {
         m_rowAlign = Qt::AlignLeft;
     } else {
         return false;
@@ -788,14 +665,14 @@ void Builder::text(std::string_view bytes) {
             for (char c : bytes) {
                 const int h = hexValue(c);
                 if (h < 0) continue;
-                if (m_pict.highNibble < 0) {
-                    m_pict.highNibble = h;
+                if (m_highNibble < 0) {
+                    m_highNibble = h;
                 } else {
                     if (m_pict.data.size() < RtfReader::kMaxPictureBytes)
-                        m_pict.data.push_back(static_cast<char>(m_pict.highNibble * 16 + h));
+                        m_pict.data.push_back(static_cast<char>(m_highNibble * 16 + h));
                     else
                         m_pict.overflow = true;
-                    m_pict.highNibble = -1;
+                    m_highNibble = -1;
                 }
             }
             return;
@@ -814,6 +691,10 @@ void Builder::text(std::string_view bytes) {
     if (!m_text.isEmpty() && !(m_textProps == state().chr)) flush();
     if (!m_paraStarted) startParagraph();
     m_textProps = state().chr;
+    if (bytes.size() == 1) {  // a \'xx, the usual form of non-ASCII text
+        m_text.append(QChar(safeChar(codec.map(static_cast<unsigned char>(bytes[0])))));
+        return;
+    }
     const qsizetype start = m_text.size();
     codec.decodeRun(bytes, m_text);
     // Control characters would break the document's structure.
@@ -866,8 +747,8 @@ int Builder::fontIndex(int number) {
     return index;
 }
 
-void Builder::fontTableWord(std::string_view w, bool, int param) {
-    if (w == "f") {
+void Builder::fontTableWord(RtfWord w, bool, int param) {
+    if (w == RtfWord::f) {
         finishFontEntry();
         m_fontEntry = fontIndex(param);
         if (m_fontEntry >= 0) {
@@ -878,19 +759,19 @@ void Builder::fontTableWord(std::string_view w, bool, int param) {
     }
     if (m_fontEntry < 0) return;
     Font& f = m_fonts[m_fontEntry];
-    if (w == "fcharset") {
+    if (w == RtfWord::fcharset) {
         f.charset = param;
-    } else if (w == "cpg") {
+    } else if (w == RtfWord::cpg) {
         f.codePage = param;
-    } else if (w == "froman") {
+    } else if (w == RtfWord::froman) {
         f.hint = QFont::Serif;
-    } else if (w == "fswiss") {
+    } else if (w == RtfWord::fswiss) {
         f.hint = QFont::SansSerif;
-    } else if (w == "fmodern") {
+    } else if (w == RtfWord::fmodern) {
         f.hint = QFont::TypeWriter;
-    } else if (w == "fscript") {
+    } else if (w == RtfWord::fscript) {
         f.hint = QFont::Cursive;
-    } else if (w == "fdecor") {
+    } else if (w == RtfWord::fdecor) {
         f.hint = QFont::Decorative;
     }
 }
@@ -954,13 +835,13 @@ const RtfCodec& Builder::codecOf(int font) const {
     return RtfCodec::forCodePage(m_ansiCodePage);
 }
 
-void Builder::colorTableWord(std::string_view w, int param) {
+void Builder::colorTableWord(RtfWord w, int param) {
     const int v = std::clamp(param, 0, 255);
-    if (w == "red") {
+    if (w == RtfWord::red) {
         m_red = v;
-    } else if (w == "green") {
+    } else if (w == RtfWord::green) {
         m_green = v;
-    } else if (w == "blue") {
+    } else if (w == RtfWord::blue) {
         m_blue = v;
     }
 }
@@ -979,15 +860,6 @@ void Builder::colorTableText(std::string_view bytes) {
 }
 
 // ---- the document ----
-
-// Characters that would break the document's structure (block and frame
-// marks) or are not text.
-char16_t safeChar(char16_t c) {
-    if (c < 0x20) return c == u'\t' ? c : u' ';
-    if (c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC || c == 0xFFFE || c == 0xFFFF)
-        return 0xFFFD;
-    return c;
-}
 
 void Builder::appendChar(char16_t c) {
     if (state().dest != Dest::Text || state().chr.hidden) return;
@@ -1242,69 +1114,11 @@ void Builder::finishPicture() {
         m_result.truncated = true;
         return;
     }
-    Picture& pict = m_pict;
-    const int scaleX = pict.scaleX > 0 ? std::min(pict.scaleX, 1000) : 100;
-    const int scaleY = pict.scaleY > 0 ? std::min(pict.scaleY, 1000) : 100;
-    // The size to show: the goal size when given, else the picture's own.
-    const auto shownSize = [&](QSize own) {
-        QSizeF size(own);
-        if (pict.goalWidth > 0 && pict.goalHeight > 0) {
-            size = QSizeF(pict.goalWidth / kTwipsPerPixel, pict.goalHeight / kTwipsPerPixel);
-        } else if (pict.goalWidth > 0 && own.width() > 0) {
-            size = QSizeF(pict.goalWidth / kTwipsPerPixel,
-                          own.height() * (pict.goalWidth / kTwipsPerPixel) / own.width());
-        } else if (pict.goalHeight > 0 && own.height() > 0) {
-            size = QSizeF(own.width() * (pict.goalHeight / kTwipsPerPixel) / own.height(),
-                          pict.goalHeight / kTwipsPerPixel);
-        }
-        size = QSizeF(size.width() * scaleX / 100.0, size.height() * scaleY / 100.0);
-        return fitSide(
-            QSize(qRound(std::min(size.width(), 1e6)), qRound(std::min(size.height(), 1e6))),
-            RtfReader::kMaxPictureSide);
-    };
-
-    QImage image;
-    QSize shown;
-    const bool readable =
-        pict.kind == PictKind::Png || pict.kind == PictKind::Jpeg || pict.kind == PictKind::Dib;
-    if (readable && !pict.overflow && !pict.data.empty()) {
-        QByteArray bytes =
-            pict.kind == PictKind::Dib
-                ? bmpOfDib(pict.data)
-                : QByteArray(pict.data.data(), static_cast<qsizetype>(pict.data.size()));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, pict.kind == PictKind::Png    ? "png"
-                                     : pict.kind == PictKind::Jpeg ? "jpeg"
-                                                                   : "bmp");
-        reader.setAutoTransform(true);
-        const QSize own = reader.size();
-        if (own.isValid() &&
-            static_cast<long long>(own.width()) * own.height() <= RtfReader::kMaxPicturePixels) {
-            shown = shownSize(own);
-            // Decoding beyond twice the shown size only costs memory.
-            const QSize enough = shown * 2;
-            if (own.width() > enough.width() && own.height() > enough.height())
-                reader.setScaledSize(own.scaled(enough, Qt::KeepAspectRatio));
-            image = reader.read();
-        }
-    }
-    if (image.isNull()) {
-        QSize own(64, 64);
-        if (pict.width > 0 && pict.height > 0) {
-            own = pict.metafile ? QSize(qRound(pict.width / kHimetricPerPixel),
-                                        qRound(pict.height / kHimetricPerPixel))
-                                : QSize(pict.width, pict.height);
-        }
-        shown = shownSize(own);
-        image = placeholderImage(shown);
-        ++m_result.placeholders;
-    } else {
-        ++m_result.pictures;
-    }
-    insertImage(image, shown);
-    pict.data.clear();
-    pict.data.shrink_to_fit();
+    const ShownPicture shown =
+        showRtfPicture(m_pict, {RtfReader::kMaxPicturePixels, RtfReader::kMaxPictureSide});
+    ++(shown.placeholder ? m_result.placeholders : m_result.pictures);
+    insertImage(shown.image, shown.size);
+    m_pict = RtfPicture{};
 }
 
 void Builder::insertImage(const QImage& image, QSize shown) {
@@ -1324,30 +1138,31 @@ void Builder::insertImage(const QImage& image, QSize shown) {
     m_cursor.insertImage(f);
 }
 
-void Builder::pictureWord(std::string_view w, bool has, int param) {
-    Picture& p = m_pict;
-    if (w == "pngblip") {
-        p.kind = PictKind::Png;
-    } else if (w == "jpegblip") {
-        p.kind = PictKind::Jpeg;
-    } else if (w == "dibitmap") {
-        p.kind = PictKind::Dib;
-    } else if (w == "emfblip" || w == "wmetafile" || w == "pmmetafile" || w == "macpict") {
-        p.kind = PictKind::Other;
+void Builder::pictureWord(RtfWord w, bool has, int param) {
+    RtfPicture& p = m_pict;
+    if (w == RtfWord::pngblip) {
+        p.kind = RtfPictureKind::Png;
+    } else if (w == RtfWord::jpegblip) {
+        p.kind = RtfPictureKind::Jpeg;
+    } else if (w == RtfWord::dibitmap) {
+        p.kind = RtfPictureKind::Dib;
+    } else if (w == RtfWord::emfblip || w == RtfWord::wmetafile || w == RtfWord::pmmetafile ||
+               w == RtfWord::macpict) {
+        p.kind = RtfPictureKind::Other;
         p.metafile = true;
-    } else if (w == "wbitmap") {
-        p.kind = PictKind::Other;
-    } else if (w == "picw") {
+    } else if (w == RtfWord::wbitmap) {
+        p.kind = RtfPictureKind::Other;
+    } else if (w == RtfWord::picw) {
         p.width = std::max(param, 0);
-    } else if (w == "pich") {
+    } else if (w == RtfWord::pich) {
         p.height = std::max(param, 0);
-    } else if (w == "picwgoal") {
+    } else if (w == RtfWord::picwgoal) {
         p.goalWidth = std::max(param, 0);
-    } else if (w == "pichgoal") {
+    } else if (w == RtfWord::pichgoal) {
         p.goalHeight = std::max(param, 0);
-    } else if (w == "picscalex") {
+    } else if (w == RtfWord::picscalex) {
         p.scaleX = has ? param : 100;
-    } else if (w == "picscaley") {
+    } else if (w == RtfWord::picscaley) {
         p.scaleY = has ? param : 100;
     }
 }
