@@ -3,6 +3,7 @@
 // "." + the session number N, so runs of several server copies share one
 // folder without clashing.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ inline constexpr std::string_view kProtocolVersion = "1.4";
 inline constexpr std::string_view kRegistrationKind = ".cli.";
 inline constexpr std::string_view kResultKind = ".res.";
 inline constexpr std::string_view kLogKind = ".log.";
+
+// Largest station record (registration, result record, answer log, as the
+// file holds it) that the server takes or reads. An answer log of a
+// thousand questions with long texts and five answers each stays near
+// 4 MiB; anything far beyond is no pupil's work, and reading it would stall
+// every poll.
+inline constexpr std::size_t kMaxRecordBytes = 8u * 1024u * 1024u;
 
 std::string announcementName(int session);  // "srvready." N
 std::string packageName(int session);       // "test." N

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
+#include "exchange_names.h"
 #include "results/result_collector.h"
 #include "results/result_data.h"
 #include "results/result_monitor.h"
@@ -184,6 +185,23 @@ TEST(ResultCollector, DamagedOrHalfWrittenRecordsWaitForTheNextPoll) {
     c.collect();
     EXPECT_THAT(names(c.results()), ElementsAre("Beta", "Alpha"));
     EXPECT_THAT(f.messages.entries, IsEmpty());
+}
+
+TEST(ResultCollector, RecordsAboveTheCapAreSkippedWithoutWaitingAndLoggedOnce) {
+    ResultsFixture f(3, 20);
+    f.log.setEnabled(true);
+    f.station("A@1.res.3", record("Alpha", "01:00", 2));
+    // A well-formed record, only far too large for any pupil's work.
+    f.station("B@2.res.3.5", {"Beta", "01:00", std::string(kMaxRecordBytes, '1')});
+    ResultCollector c(f.exchange, f.run);
+    for (int poll = 0; poll < 2; ++poll) {
+        c.collect();
+        EXPECT_THAT(names(c.results()), ElementsAre("Alpha"));
+    }
+    EXPECT_EQ(f.pacer.pauses, 0);
+    EXPECT_EQ(
+        f.dir.read("errors.log"),
+        str("01.01.2027 00:00:00 Чтение файла B@2.res.3.5: файл слишком велик, пропущен\r\n"_cp));
 }
 
 TEST(ResultMonitor, NoRecordsLeaveOneEmptyRowAndEverythingOff) {

@@ -152,6 +152,32 @@ TEST(ServerExchange, StationFileReadRetriesAndLogsChecksumErrorsOnce) {
     EXPECT_EQ(f.pacer.now() - before, Millis(99 * 50));
 }
 
+TEST(ServerExchange, RecordsAboveTheCapAreNeitherReadNorWaitedFor) {
+    Fixture f;
+    f.log.setEnabled(true);
+    auto ex = f.exchange(2);
+    const std::string big(kMaxRecordBytes, 'x');
+    f.station("W@1.cli.2", {kCode, "1.4", big});
+    f.station("W@1.res.2", {"Petrov", "00:01:10", big});
+    f.station("W@2.cli.2", {kCode, "1.4", "Ivanov"});
+    // A registration too large to read stays listed under its file name.
+    EXPECT_THAT(ex.readRegistrations(kCode), ElementsAre("W@1.cli.2", "W@2: Ivanov"));
+    EXPECT_FALSE(ex.readStationFile("W@1.res.2"));
+    EXPECT_FALSE(ex.readStationFile("W@1.res.2"));
+    EXPECT_EQ(f.pacer.pauses, 0);
+    EXPECT_EQ(
+        f.dir.read("errors.log"),
+        str("01.01.2027 00:00:00 Чтение файла W@1.cli.2: файл слишком велик, пропущен\r\n"
+            "01.01.2027 00:00:00 Чтение файла W@1.res.2: файл слишком велик, пропущен\r\n"_cp));
+
+    // Just below the cap a record is read as any other.
+    f.station("W@3.res.2", {"Sidorov", "00:02:00", std::string(kMaxRecordBytes - 100, '7')});
+    ASSERT_LE(std::filesystem::file_size(f.dir.file(f.x("W@3.res.2"))), kMaxRecordBytes);
+    auto lines = ex.readStationFile("W@3.res.2");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->at(0), "Sidorov");
+}
+
 TEST(ServerExchange, CleanWithoutAskRemovesTheRunOnly) {
     Fixture f;
     auto ex = f.exchange(4);

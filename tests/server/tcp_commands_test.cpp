@@ -215,23 +215,56 @@ TEST_F(TcpCommandsTest, PutIntoAFolderThatCannotBeWrittenIsFerr) {
 
 TEST_F(TcpCommandsTest, DeleteRemovesOnlyInterimRecords) {
     m_dir.write("WORK1@45120377.res.3", "r");
-    m_dir.write("WORK1@45120377.log.3.0123", "l");
+    m_dir.write("WORK1@45120377.log.3", "l");
     EXPECT_EQ(replyTo("FDELWORK1@45120377.res.3"), "FDEL");
-    EXPECT_EQ(replyTo("FDELWORK1@45120377.log.3.0123"), "FDEL");
+    EXPECT_EQ(replyTo("FDELWORK1@45120377.log.3"), "FDEL");
     EXPECT_FALSE(m_dir.exists("WORK1@45120377.res.3"));
-    EXPECT_FALSE(m_dir.exists("WORK1@45120377.log.3.0123"));
+    EXPECT_FALSE(m_dir.exists("WORK1@45120377.log.3"));
     EXPECT_EQ(replyTo("FDELWORK1@45120377.res.3"), "NOFL");
 
-    m_dir.write("WORK1@45120377.cli.3", "c");
-    m_dir.write("test.3", "package");
-    m_dir.write("srvready.3", "announcement");
-    m_dir.write("quizsrv.ini", "[General]");
+    // Final records and registrations are the run's results: no station
+    // removes them, its own or another's.
+    const std::string kept[] = {"WORK1@45120377.res.3.0123",
+                                "WORK1@45120377.log.3.0846930886",
+                                "WORK1@45120377.res.3.1804289383",
+                                "WORK1@45120377.log.3.77",
+                                "WORK1@45120377.cli.3",
+                                "test.3",
+                                "srvready.3",
+                                "quizsrv.ini"};
+    for (const auto& name : kept) m_dir.write(name, "x");
     std::filesystem::create_directory(m_dir.file("WORK2@1.res.3"));
-    for (std::string name : {"WORK1@45120377.cli.3", "test.3", "srvready.3", "quizsrv.ini",
-                             "../quizsrv.ini", "..\\quizsrv.ini", "", "WORK2@1.res.3"})
+    for (const auto& name : kept) EXPECT_EQ(replyTo("FDEL" + name), "NOFL") << name;
+    for (std::string name : {"../quizsrv.ini", "..\\quizsrv.ini", "", "WORK2@1.res.3"})
         EXPECT_EQ(replyTo("FDEL" + name), "NOFL") << name;
-    for (std::string name : {"WORK1@45120377.cli.3", "test.3", "srvready.3", "quizsrv.ini"})
-        EXPECT_TRUE(m_dir.exists(name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(m_dir.exists(name)) << name;
+}
+
+TEST_F(TcpCommandsTest, PutRefusesARecordAboveTheCap) {
+    const std::string name = "WORK1@45120377.log.3";
+    EXPECT_EQ(replyTo("FPUT" + name + "|" + std::string(kMaxRecordBytes, 'a')), "FPUT");
+    EXPECT_EQ(std::filesystem::file_size(m_dir.file(name)), kMaxRecordBytes);
+    // The record on disk stays as it was.
+    EXPECT_EQ(replyTo("FPUT" + name + "|" + std::string(kMaxRecordBytes + 1, 'b')), "FERR");
+    EXPECT_EQ(std::filesystem::file_size(m_dir.file(name)), kMaxRecordBytes);
+    EXPECT_EQ(m_dir.read(name).back(), 'a');
+}
+
+TEST(TcpCommandLimits, EveryCommandHasItsSizeLimit) {
+    struct Case {
+        std::string_view command;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {"PING", kMaxNameRequest}, {"LIST", kMaxNameRequest}, {"FGET", kMaxNameRequest},
+        {"FDEL", kMaxNameRequest}, {"HELO", kMaxNameRequest}, {"", kMaxNameRequest},
+        {"FPUT", kMaxPutRequest},
+    };
+    for (const auto& c : cases) EXPECT_EQ(maxRequestBody(c.command), c.limit) << c.command;
+    EXPECT_EQ(kMaxRequest, kMaxPutRequest);
+    // A long name of the exchange fits, and a record of the cap after it.
+    EXPECT_GE(kMaxNameRequest, 4 + 255u);
+    EXPECT_LT(kMaxPutRequest, static_cast<std::size_t>(net::kMaxFrameBody) / 4);
 }
 
 TEST(TcpCommandNames, StationRecordKinds) {
@@ -241,6 +274,13 @@ TEST(TcpCommandNames, StationRecordKinds) {
     EXPECT_EQ(stationRecordKind("WORK1@45120377.log.12.1804289383"), StationRecord::Log);
     EXPECT_EQ(stationRecordKind("WORK1@45120377.log.12.18.4"), StationRecord::None);
     EXPECT_EQ(stationRecordKind("WORK1@45120377.res.1234567890"), StationRecord::None);
+
+    EXPECT_TRUE(isInterimRecord("WORK1@45120377.res.3"));
+    EXPECT_TRUE(isInterimRecord("WORK1@45120377.log.12"));
+    EXPECT_FALSE(isInterimRecord("WORK1@45120377.res.3.0123"));
+    EXPECT_FALSE(isInterimRecord("WORK1@45120377.log.12.1804289383"));
+    EXPECT_FALSE(isInterimRecord("WORK1@45120377.cli.3"));
+    EXPECT_FALSE(isInterimRecord("WORK1@45120377.log.12.18.4"));
 }
 
 TEST(TcpCommandLog, LinesOfRequestsAndReplies) {

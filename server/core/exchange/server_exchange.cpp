@@ -78,7 +78,7 @@ std::vector<std::string> ServerExchange::readRegistrations(const std::string& co
             continue;
         }
         std::vector<std::string> lines;
-        if (readEncipheredFile({}, m_dir + name, true, lines, nullptr) != CipherRead::Ok) continue;
+        if (readRecord(name, lines) != CipherRead::Ok) continue;
         if (lines.empty() || lines[0] != code) {
             entries[i].reset();
             continue;
@@ -114,14 +114,29 @@ std::vector<std::string> ServerExchange::listStationFiles(std::string_view kind)
     return names;
 }
 
+CipherRead ServerExchange::readRecord(const std::string& name, std::vector<std::string>& lines,
+                                      ReadError* why) {
+    ReadError error = ReadError::None;
+    auto image = readFile(m_dir + name, kMaxRecordBytes, &error);
+    if (why) *why = error;
+    if (image) return decipher(*image, {}, true, lines);
+    if (error == ReadError::TooLarge && m_errorLog)
+        m_errorLog->log(std::string("Чтение файла "_cp) + name +
+                        std::string(": файл слишком велик, пропущен"_cp));
+    return CipherRead::CannotOpen;
+}
+
 std::optional<std::vector<std::string>> ServerExchange::readStationFile(const std::string& name) {
     std::vector<std::string> lines;
     CipherRead result = CipherRead::CannotOpen;
+    ReadError why = ReadError::None;
     retryAttempts(m_pacer, kReadAttempts, kReadPause, [&] {
-        result = readEncipheredFile({}, m_dir + name, true, lines, nullptr);
+        result = readRecord(name, lines, &why);
         // A file that is gone (a station replaced its interim record by the
-        // final one) is not waited for: only an unreadable one is.
-        return result != CipherRead::CannotOpen || !pathExists(m_dir + name);
+        // final one) is not waited for, nor one too large to be a record:
+        // only an unreadable one is.
+        return result != CipherRead::CannotOpen || why == ReadError::TooLarge ||
+               !pathExists(m_dir + name);
     });
     if (result == CipherRead::Ok) return lines;
     if (result == CipherRead::BadChecksum && m_errorLog)

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "active_tests.h"
+#include "file_util.h"
+#include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
 #include "settings/error_log.h"
@@ -48,7 +50,8 @@ public:
 
     // Reads a station file with its own header: up to 100 attempts 50 ms
     // apart while it cannot be opened; a checksum error ends at once and goes
-    // to the error log. Nothing when not read on this poll.
+    // to the error log, and so does a file above kMaxRecordBytes, which is
+    // not read at all. Nothing when not read on this poll.
     std::optional<std::vector<std::string>> readStationFile(const std::string& name);
 
     // Cleans the folder of this run. With `ask`, station files of a crashed
@@ -57,6 +60,10 @@ public:
     void clean(bool ask, bool keepTest);
 
 private:
+    // One read of a station record of at most kMaxRecordBytes; a larger one
+    // is logged and cannot be opened.
+    CipherRead readRecord(const std::string& name, std::vector<std::string>& lines,
+                          ReadError* why = nullptr);
     std::vector<std::string> namesWhere(bool (*match)(std::string_view, int)) const;
     void removeNames(const std::vector<std::string>& names);
 

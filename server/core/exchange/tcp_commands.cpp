@@ -82,6 +82,36 @@ bool replaceFile(const std::string& dir, const std::string& name, std::string_vi
     return ok;
 }
 
+struct ParsedRecord {
+    StationRecord kind = StationRecord::None;
+    bool final = false;  // the name carries a final suffix
+};
+
+ParsedRecord parseStationRecord(std::string_view name) {
+    const std::size_t at = name.rfind('@');
+    if (at == std::string_view::npos || at == 0) return {};
+    std::string_view computer = name.substr(0, at);
+    for (char c : computer)
+        if (c == '/' || c == '\\' || c == ':' || isControl(c)) return {};
+    std::string_view rest = name.substr(at + 1);
+    if (!takeDigits(rest, kMaxPrefixDigits)) return {};
+    ParsedRecord r;
+    if (takePrefix(rest, ".cli."))
+        r.kind = StationRecord::Registration;
+    else if (takePrefix(rest, ".res."))
+        r.kind = StationRecord::Result;
+    else if (takePrefix(rest, ".log."))
+        r.kind = StationRecord::Log;
+    else
+        return {};
+    if (!takeDigits(rest, kMaxSessionDigits)) return {};
+    if (rest.empty()) return r;
+    // The final suffix.
+    if (!takePrefix(rest, ".") || !takeDigits(rest, kMaxSuffixDigits) || !rest.empty()) return {};
+    r.final = true;
+    return r;
+}
+
 CommandReply reply(std::string body) {
     CommandReply r;
     r.send = true;
@@ -131,14 +161,14 @@ CommandReply filePut(std::string_view request, const CommandContext& context) {
         return reply("FERR");
     const std::size_t dataStart = 5 + name.size();
     std::string_view data = dataStart < request.size() ? request.substr(dataStart) : "";
+    if (data.size() > kMaxRecordBytes) return reply("FERR");
     return reply(replaceFile(context.exchangeDir, name, data) ? "FPUT" : "FERR");
 }
 
 CommandReply fileDelete(const std::string& name, const CommandContext& context) {
-    if (!isPlainFileName(name)) return reply("NOFL");
-    auto kind = stationRecordKind(name);
-    // Stations delete only their interim records before the final ones.
-    if (kind != StationRecord::Result && kind != StationRecord::Log) return reply("NOFL");
+    // Stations delete only their interim records before the final ones;
+    // final records and registrations are the run's results.
+    if (!isPlainFileName(name) || !isInterimRecord(name)) return reply("NOFL");
     const std::string path = context.exchangeDir + name;
     if (!fileExists(path)) return reply("NOFL");
     return reply(removeFile(path) ? "FDEL" : "FERR");
@@ -156,28 +186,12 @@ bool isPlainFileName(std::string_view name) {
 }
 
 StationRecord stationRecordKind(std::string_view name) {
-    const std::size_t at = name.rfind('@');
-    if (at == std::string_view::npos || at == 0) return StationRecord::None;
-    std::string_view computer = name.substr(0, at);
-    for (char c : computer)
-        if (c == '/' || c == '\\' || c == ':' || isControl(c)) return StationRecord::None;
-    std::string_view rest = name.substr(at + 1);
-    if (!takeDigits(rest, kMaxPrefixDigits)) return StationRecord::None;
-    StationRecord kind = StationRecord::None;
-    if (takePrefix(rest, ".cli."))
-        kind = StationRecord::Registration;
-    else if (takePrefix(rest, ".res."))
-        kind = StationRecord::Result;
-    else if (takePrefix(rest, ".log."))
-        kind = StationRecord::Log;
-    else
-        return StationRecord::None;
-    if (!takeDigits(rest, kMaxSessionDigits)) return StationRecord::None;
-    if (rest.empty()) return kind;
-    // The final suffix.
-    if (!takePrefix(rest, ".") || !takeDigits(rest, kMaxSuffixDigits) || !rest.empty())
-        return StationRecord::None;
-    return kind;
+    return parseStationRecord(name).kind;
+}
+
+bool isInterimRecord(std::string_view name) {
+    const ParsedRecord r = parseStationRecord(name);
+    return (r.kind == StationRecord::Result || r.kind == StationRecord::Log) && !r.final;
 }
 
 bool isServedRunFile(std::string_view name, const std::set<int>& running) {
@@ -200,6 +214,10 @@ std::set<int> runningSessions(std::string_view activeTests) {
 
 CommandReply fileOpenFailed() {
     return reply("FERR");
+}
+
+std::size_t maxRequestBody(std::string_view command) {
+    return command == "FPUT" ? kMaxPutRequest : kMaxNameRequest;
 }
 
 CommandReply runCommand(std::string_view request, const CommandContext& context) {

@@ -8,16 +8,34 @@
 // interim records and reads the announcement, the package and the media
 // copies of a running test. It can neither replace the package nor read
 // another pupil's records nor leave the folder.
+//
+// Every request has a size limit by its command, so that a forged length
+// costs the server nothing: names fit into kMaxNameRequest, a record into
+// kMaxRecordBytes after its name.
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "exchange_names.h"
 #include "net/block_sock.h"
 #include "pacer.h"
 
 namespace quizora::srv {
+
+// Largest body of "PING", "LIST", "FGET", "FDEL" and of anything else: a
+// command and a file name.
+inline constexpr std::size_t kMaxNameRequest = 512;
+// Largest body of "FPUT": the command, the name, "|" and one record.
+inline constexpr std::size_t kMaxPutRequest = kMaxNameRequest + kMaxRecordBytes;
+// Largest body of any request.
+inline constexpr std::size_t kMaxRequest = kMaxPutRequest;
+
+// The size limit of a request that begins with `command` (its first four
+// bytes).
+std::size_t maxRequestBody(std::string_view command);
 
 struct CommandContext {
     // The exchange folder, with its trailing separator.
@@ -59,6 +77,9 @@ enum class StationRecord { None, Registration, Result, Log };
 // The kind of a station's record name: prefix (computer name + "@" +
 // digits) + ".cli." / ".res." / ".log." + N, optionally + "." + digits.
 StationRecord stationRecordKind(std::string_view name);
+// A result record or answer log without the final suffix: the only names a
+// station may delete, just before it writes the final record.
+bool isInterimRecord(std::string_view name);
 
 // The server's own files of a running test: "srvready." N, "test." N and the
 // media copies "*.bmp." N, "*.gif." N, "*.jpg." N, "*.rtf." N, "*.wav." N.

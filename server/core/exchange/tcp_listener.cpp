@@ -11,6 +11,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -43,6 +45,15 @@ std::size_t raiseDescriptorLimit() {
     return static_cast<std::size_t>(lim.rlim_cur);
 }
 
+// Scratch space for reads, one per pool thread: a connection's buffer grows
+// with what arrives, never with what a read could have taken.
+char* readScratch() {
+    thread_local std::array<char, kReadPiece> scratch;
+    return scratch.data();
+}
+
+class Connection;
+
 struct Shared {
     ListenerHooks hooks;
     ListenerOptions options;
@@ -50,9 +61,17 @@ struct Shared {
     std::atomic<std::size_t> live{0};
     std::atomic<std::size_t> buffered{0};
 
+    // Connections that wait on their strand, oldest first: those that may
+    // give way to a new one at the limit.
+    std::mutex waitingMutex;
+    std::list<Connection*> waiting;
+
     void log(const std::string& line) const {
         if (hooks.log) hooks.log->line(line);
     }
+
+    // Ends the oldest waiting connection; false when there is none.
+    bool evictOldest();
 };
 
 // One accepted connection: wait for a request, read its frame, answer, close.
@@ -60,17 +79,20 @@ struct Shared {
 // request has usually arrived by the time the connection is accepted, and a
 // short reply fits into the socket's buffer at once. Only when it must wait
 // does a connection arm its timer and wait asynchronously; those handlers
-// run on the connection's own strand.
+// run on the connection's own strand, and from then on the connection is
+// one of those that may give way at the connection limit.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(std::shared_ptr<Shared> shared, tcp::socket socket, const tcp::endpoint& peer)
         : m_shared(std::move(shared)),
           m_socket(std::move(socket)),
           m_timer(m_socket.get_executor()),
+          m_deadline(std::chrono::steady_clock::now() + m_shared->options.deadline),
           m_peer(peer.address().to_string() + ":" + std::to_string(peer.port())) {
         ++m_shared->live;
     }
     ~Connection() {
+        leaveWaiting();
         m_shared->buffered -= m_reserved;
         --m_shared->live;
     }
@@ -91,6 +113,17 @@ public:
     }
 
 private:
+    friend struct Shared;
+
+    // Called with the waiting list locked, by a new connection at the limit:
+    // this one is already off the list and ends on its strand.
+    void evict() {
+        m_waiting = false;
+        asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+            if (self->m_stage != Stage::Done) self->drop();
+        });
+    }
+
     enum class Stage { Waiting, Reading, Pending, Writing, Done };
     using Expiry = void (Connection::*)();
 
@@ -100,12 +133,32 @@ private:
         if (m_onStrand) return (this->*next)();
         asio::post(m_socket.get_executor(), [self = shared_from_this(), next] {
             self->m_onStrand = true;
+            self->joinWaiting();
             (self.get()->*next)();
         });
     }
 
-    // An expiry that a later arm() or disarm() has overtaken is ignored.
+    void joinWaiting() {
+        std::lock_guard lock(m_shared->waitingMutex);
+        m_waitingAt = m_shared->waiting.insert(m_shared->waiting.end(), this);
+        m_waiting = true;
+    }
+    void leaveWaiting() {
+        std::lock_guard lock(m_shared->waitingMutex);
+        if (!m_waiting) return;
+        m_shared->waiting.erase(m_waitingAt);
+        m_waiting = false;
+    }
+
+    // An expiry that a later arm() or disarm() has overtaken is ignored. No
+    // wait reaches beyond the connection's deadline.
     void arm(Millis after, Expiry onExpiry) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now + after >= m_deadline) {
+            after = std::chrono::duration_cast<Millis>(m_deadline - now);
+            if (after < Millis{0}) after = Millis{0};
+            onExpiry = &Connection::drop;
+        }
         const unsigned seq = ++m_timerSeq;
         m_armed = true;
         m_timer.expires_after(after);
@@ -136,25 +189,14 @@ private:
     // Reads what has arrived; waits for more when the frame is not whole.
     void readAvailable() {
         if (m_stage != Stage::Waiting && m_stage != Stage::Reading) return;
+        char* scratch = readScratch();
         while (true) {
-            const std::size_t need = m_headerGot < m_header.size()
+            // Before the length is known, a whole short request at most.
+            const std::size_t want = m_headerGot < m_header.size()
                                          ? m_header.size() - m_headerGot + kSmallRead
-                                         : m_length - m_body.size();
-            std::size_t n = 0;
+                                         : std::min(m_length - m_body.size(), kReadPiece);
             asio::error_code ec;
-            if (need > kSmallRead && m_headerGot == m_header.size()) {
-                // A large body is read straight into its buffer, which grows
-                // with what arrives, not with what the length field promised.
-                const std::size_t old = m_body.size();
-                const std::size_t room = std::min(need, kReadPiece);
-                m_body.resize(old + room);
-                n = m_socket.read_some(asio::buffer(m_body.data() + old, room), ec);
-                m_body.resize(old + (ec ? 0 : n));
-            } else {
-                char small[kSmallRead + net::kFrameHeaderSize];
-                n = m_socket.read_some(asio::buffer(small, std::min(need, sizeof small)), ec);
-                if (!ec && !consume(small, n)) return drop();
-            }
+            const std::size_t n = m_socket.read_some(asio::buffer(scratch, want), ec);
             if (ec == asio::error::would_block || ec == asio::error::try_again) {
                 if (!m_onStrand) return toStrand(&Connection::readAvailable);
                 if (m_stage == Stage::Waiting) {
@@ -168,11 +210,13 @@ private:
             // request cannot be read and gets no reply.
             if (ec || n == 0) return drop();
             m_stage = Stage::Reading;
+            if (!consume(scratch, n)) return drop();
             if (m_headerGot == m_header.size() && m_body.size() == m_length) return handleRequest();
         }
     }
 
     // Takes header bytes, then body bytes; bytes after the frame are ignored.
+    // False when the request is over its limit or over the shared budget.
     bool consume(const char* data, std::size_t n) {
         if (m_headerGot < m_header.size()) {
             const std::size_t take = std::min(n, m_header.size() - m_headerGot);
@@ -182,17 +226,25 @@ private:
             n -= take;
             if (m_headerGot < m_header.size()) return true;
             auto header = net::decodeFrameHeader(m_header.data());
-            if (!header || !reserve(static_cast<std::size_t>(header->length))) return false;
+            if (!header || static_cast<std::size_t>(header->length) > kMaxRequest) return false;
             m_length = static_cast<std::size_t>(header->length);
             m_checksum = header->checksum;
         }
-        m_body.append(data, std::min(n, m_length - m_body.size()));
+        const std::size_t take = std::min(n, m_length - m_body.size());
+        if (take == 0) return true;
+        if (m_length > kMaxNameRequest && !reserve(take)) return false;
+        const std::size_t before = m_body.size();
+        m_body.append(data, take);
+        // The command decides how long the request may be.
+        if (before < 4 && m_body.size() >= 4 && m_length > maxRequestBody(m_body.substr(0, 4)))
+            return false;
         return true;
     }
 
+    // Counts received bytes of a large request against the shared budget.
     bool reserve(std::size_t bytes) {
         const std::size_t before = m_shared->buffered.fetch_add(bytes);
-        m_reserved = bytes;
+        m_reserved += bytes;
         return before + bytes <= m_shared->options.maxBufferedBytes;
     }
 
@@ -309,6 +361,9 @@ private:
     void finish() {
         m_stage = Stage::Done;
         disarm();
+        leaveWaiting();
+        m_shared->buffered -= m_reserved;
+        m_reserved = 0;
         asio::error_code ec;
         m_socket.close(ec);
     }
@@ -320,8 +375,12 @@ private:
     static constexpr std::size_t kSmallRead = 1024;
 
     std::shared_ptr<Shared> m_shared;
+    // The waiting list's bookkeeping, guarded by Shared::waitingMutex.
+    std::list<Connection*>::iterator m_waitingAt;
+    bool m_waiting = false;
     tcp::socket m_socket;
     asio::steady_timer m_timer;
+    std::chrono::steady_clock::time_point m_deadline;
     unsigned m_timerSeq = 0;
     bool m_armed = false;
     bool m_onStrand = false;
@@ -342,6 +401,21 @@ private:
     net::FrameHeaderBytes m_outHeader{};
     std::size_t m_sent = 0;
 };
+
+bool Shared::evictOldest() {
+    std::lock_guard lock(waitingMutex);
+    while (!waiting.empty()) {
+        Connection* oldest = waiting.front();
+        waiting.pop_front();
+        // One whose last owner is letting go is ending anyway.
+        if (auto alive = oldest->weak_from_this().lock()) {
+            alive->evict();
+            return true;
+        }
+        oldest->m_waiting = false;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -364,7 +438,7 @@ struct TcpListener::Impl {
                     // The next accept may complete on another thread while
                     // this one serves the connection.
                     accept();
-                    if (shared->live.load() >= shared->limit) {
+                    if (shared->live.load() >= shared->limit && !shared->evictOldest()) {
                         asio::error_code ignored;
                         socket.close(ignored);
                         return;

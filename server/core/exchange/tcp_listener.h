@@ -35,13 +35,20 @@ struct ListenerOptions {
     Millis silence{5000};
     // Every read once a request is under way, and every write of a reply.
     Millis readTimeout{10000};
+    // From its acceptance a connection has this long to deliver its request
+    // and take its reply, however it paces its bytes; then it is closed.
+    Millis deadline{60000};
     // Pool threads; 0 picks 2 to 4 by the processor count.
     int threads = 0;
     // Connections served at once; 0 keeps 128 descriptors of the process
-    // limit free. Connections beyond it are closed at once.
+    // limit free. At the limit the connection that has been waiting longest
+    // gives way to the new one: an honest request is served within
+    // milliseconds, so the oldest are those that deliver slowest or not at
+    // all. A new connection is closed at once only when none can give way.
     std::size_t maxConnections = 0;
-    // Request bytes that all connections together may have announced and
-    // not yet handled; a frame that would exceed it ends its connection.
+    // Bytes of large requests (records) that all connections together have
+    // received and not yet handled; a connection whose bytes would exceed it
+    // ends. Short requests do not count: the connection limit bounds them.
     std::size_t maxBufferedBytes = std::size_t{512} * 1024 * 1024;
     // Reads a file for "FGET"; a test seam.
     net::FileReader reader = net::readFileToSend;
