@@ -18,7 +18,7 @@ inline constexpr std::string_view kLogKind = ".log.";
 
 // Largest station record (registration, result record, answer log, as the
 // file holds it) that the server takes or reads. An answer log of a
-// thousand questions with long texts and five answers each stays near
+// thousand questions with long texts and five answers each stays under
 // 4 MiB; anything far beyond is no pupil's work, and reading it would stall
 // every poll.
 inline constexpr std::size_t kMaxRecordBytes = 8u * 1024u * 1024u;

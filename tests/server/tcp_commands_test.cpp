@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "active_tests.h"
+#include "answer_check.h"
+#include "exchange_names.h"
 #include "file_util.h"
+#include "key_xor_crypt.h"
+#include "quest.h"
+#include "random_source.h"
 #include "temp_dir.h"
+#include "testing/question_view.h"
+#include "testing/records.h"
 
 namespace quizora::srv {
 namespace {
@@ -265,6 +272,33 @@ TEST(TcpCommandLimits, EveryCommandHasItsSizeLimit) {
     // A long name of the exchange fits, and a record of the cap after it.
     EXPECT_GE(kMaxNameRequest, 4 + 255u);
     EXPECT_LT(kMaxPutRequest, static_cast<std::size_t>(net::kMaxFrameBody) / 4);
+}
+
+// The station's own answer log of a thousand long questions, five answers
+// each and all of them logged, travels with room to spare.
+TEST_F(TcpCommandsTest, AThousandQuestionAnswerLogFitsUnderHalfTheCap) {
+    TQuest q;
+    q.Text = "1." + std::string(2000, '\xE0');  // a long text, markup included
+    q.Kind = kKindAll;
+    q.Count = kMaxAnswers;
+    for (int i = 0; i < kMaxAnswers; ++i) {
+        q.Answer[i] = std::string(300, static_cast<char>('a' + i));
+        q.Right[i] = i % 2;
+    }
+    ScriptedRandom random({0});
+    int scale = 1;
+    const cln::QuestionView view = cln::makeQuestionView(q.toLine(), scale, random);
+    AnswerState answer;
+    answer.checked.fill(true);
+    const std::vector<std::string> perQuestion = cln::answerLogLines(view, answer);
+    ASSERT_EQ(perQuestion.size(), 1u + kMaxAnswers);
+    std::vector<std::string> log = {"Title", "Surname"};
+    for (int i = 0; i < 1000; ++i) log.insert(log.end(), perQuestion.begin(), perQuestion.end());
+    const std::string record = encipher(keyFromSessionCode(kCode), kCode, log);
+
+    EXPECT_LE(2 * record.size(), kMaxRecordBytes);
+    EXPECT_EQ(replyTo("FPUTWORK1@45120377.log.0|" + record), "FPUT");
+    EXPECT_EQ(m_dir.read("WORK1@45120377.log.0"), record);
 }
 
 TEST(TcpCommandNames, StationRecordKinds) {
