@@ -151,6 +151,7 @@ void MediaLoader::fetch(MediaKind kind) {
         }
         job->done = true;
         m_arrived.notify_all();
+        m_view.resultWaiting();
     });
     m_jobs.push_back(std::move(job));
 }

@@ -55,6 +55,9 @@ public:
     virtual void playSound(const std::string& bytes) = 0;
     // No sound: SoundBtn hides.
     virtual void hideSound() = 0;
+    // Called on a loader thread when a result waits for deliver(): a window
+    // may deliver it at once instead of at its next timer tick.
+    virtual void resultWaiting() {}
 };
 
 class MediaLoader {
