@@ -15,8 +15,6 @@ namespace {
 // 1440 twips to the inch, 96 pixels to the inch on the screen.
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kHimetricPerPixel = 2540.0 / 96.0;
-// A placeholder's own image; it is drawn scaled to the picture's size.
-constexpr int kMaxPlaceholderSide = 1024;
 // Scales beyond ten times are mistakes, not wishes.
 constexpr int kMaxScalePercent = 1000;
 
@@ -137,24 +135,32 @@ ShownPicture showRtfPicture(const RtfPicture& p, const RtfPictureLimits& limits)
         QImageReader reader(&buffer, format);
         reader.setAutoTransform(true);
         const QSize own = reader.size();
+        if (own.isValid()) shown.size = shownSize(p, own, limits.maxSide);
         if (own.isValid() &&
             static_cast<long long>(own.width()) * own.height() <= limits.maxPixels) {
-            shown.size = shownSize(p, own, limits.maxSide);
             // Decoding beyond twice the shown size only costs memory.
             const QSize enough = shown.size * 2;
-            if (own.width() > enough.width() && own.height() > enough.height())
-                reader.setScaledSize(own.scaled(enough, Qt::KeepAspectRatio));
-            shown.image = reader.read();
+            QSize decoded = own;
+            if (own.width() > enough.width() && own.height() > enough.height()) {
+                decoded = own.scaled(enough, Qt::KeepAspectRatio);
+                reader.setScaledSize(decoded);
+            }
+            if (static_cast<long long>(decoded.width()) * decoded.height() <= limits.budgetPixels)
+                shown.image = reader.read();
         }
     }
     if (shown.image.isNull()) {
-        QSize own(64, 64);
-        if (p.width > 0 && p.height > 0) {
-            own = p.metafile ? QSize(qRound(p.width / kHimetricPerPixel),
-                                     qRound(p.height / kHimetricPerPixel))
-                             : QSize(p.width, p.height);
+        // A picture too large for what is left keeps its size; others take
+        // theirs from the words of the group.
+        if (shown.size.isEmpty()) {
+            QSize own(64, 64);
+            if (p.width > 0 && p.height > 0) {
+                own = p.metafile ? QSize(qRound(p.width / kHimetricPerPixel),
+                                         qRound(p.height / kHimetricPerPixel))
+                                 : QSize(p.width, p.height);
+            }
+            shown.size = shownSize(p, own, limits.maxSide);
         }
-        shown.size = shownSize(p, own, limits.maxSide);
         shown.image = placeholderImage(shown.size);
         shown.placeholder = true;
     }

@@ -27,8 +27,9 @@ struct RtfPicture {
 };
 
 struct RtfPictureLimits {
-    long long maxPixels = 0;  // of the source image
-    int maxSide = 0;          // of the shown size
+    long long maxPixels = 0;     // of the source image
+    int maxSide = 0;             // of the shown size
+    long long budgetPixels = 0;  // what the decoded image may still take
 };
 
 struct ShownPicture {
@@ -36,6 +37,10 @@ struct ShownPicture {
     QSize size;  // pixels on the screen
     bool placeholder = false;
 };
+
+// Side of a placeholder's own image; it is drawn scaled to the picture's
+// size, so a document of many placeholders stays small.
+inline constexpr int kMaxPlaceholderSide = 256;
 
 ShownPicture showRtfPicture(const RtfPicture& picture, const RtfPictureLimits& limits);
 

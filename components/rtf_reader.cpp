@@ -218,8 +218,9 @@ private:
     Qt::Alignment m_rowAlign = Qt::AlignLeft;
 
     RtfPicture m_pict;
-    int m_highNibble = -1;      // of a hex byte of picture data
-    bool m_shapeDrawn = false;  // the current drawing showed its picture
+    int m_highNibble = -1;          // of a hex byte of picture data
+    long long m_picturePixels = 0;  // decoded so far
+    bool m_shapeDrawn = false;      // the current drawing showed its picture
 };
 
 void Builder::run(std::string_view rtf) {
@@ -1115,7 +1116,9 @@ void Builder::finishPicture() {
         return;
     }
     const ShownPicture shown =
-        showRtfPicture(m_pict, {RtfReader::kMaxPicturePixels, RtfReader::kMaxPictureSide});
+        showRtfPicture(m_pict, {RtfReader::kMaxPicturePixels, RtfReader::kMaxPictureSide,
+                                RtfReader::kMaxDocumentPixels - m_picturePixels});
+    m_picturePixels += static_cast<long long>(shown.image.width()) * shown.image.height();
     ++(shown.placeholder ? m_result.placeholders : m_result.pictures);
     insertImage(shown.image, shown.size);
     m_pict = RtfPicture{};

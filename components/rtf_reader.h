@@ -42,6 +42,9 @@ public:
     static constexpr int kMaxPictures = 200;
     static constexpr long long kMaxPicturePixels = 64LL * 1024 * 1024;
     static constexpr int kMaxPictureSide = 4096;
+    // Pixels of all pictures of a document as decoded (4 bytes each); the
+    // pictures beyond show as placeholders.
+    static constexpr long long kMaxDocumentPixels = 64LL * 1024 * 1024;
 
     // Replaces the document's content with the RTF's. Takes any bytes: text
     // that is not RTF shows as it is.

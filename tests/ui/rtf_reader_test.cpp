@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rtf_fixtures.h"
+#include "rtf_picture.h"
 #include "rtf_reader.h"
 
 namespace {
@@ -322,6 +323,37 @@ TEST(RtfPictures, FloatingShapeShowsItsPictureOnce) {
     EXPECT_EQ(d.result.pictures, 1);
     EXPECT_EQ(d.result.placeholders, 0);
     EXPECT_EQ(d.text(), QString::fromUtf16(u"\ufffct"));
+}
+
+TEST(RtfPictures, DecodedPixelsKeepToTheBudget) {
+    quizora::RtfPicture p;
+    p.kind = quizora::RtfPictureKind::Png;
+    const QByteArray png = pictureFile(20, 20, "PNG");
+    p.data.assign(png.constData(), static_cast<std::size_t>(png.size()));
+    const quizora::ShownPicture fits = quizora::showRtfPicture(p, {1000, 100, 400});
+    EXPECT_FALSE(fits.placeholder);
+    EXPECT_EQ(fits.image.size(), QSize(20, 20));
+    const quizora::ShownPicture over = quizora::showRtfPicture(p, {1000, 100, 399});
+    EXPECT_TRUE(over.placeholder);
+    EXPECT_EQ(over.size, QSize(20, 20));
+    const quizora::ShownPicture huge = quizora::showRtfPicture(p, {399, 100, 1000});
+    EXPECT_TRUE(huge.placeholder);
+    EXPECT_EQ(huge.size, QSize(20, 20));
+    // Shown at 10 x 10: decoded at twice that, not at its own size.
+    p.goalWidth = p.goalHeight = 150;
+    const quizora::ShownPicture small = quizora::showRtfPicture(p, {1000, 100, 1000});
+    EXPECT_EQ(small.size, QSize(10, 10));
+    EXPECT_EQ(small.image.size(), QSize(20, 20));
+    p.goalWidth = p.goalHeight = 75;
+    EXPECT_EQ(quizora::showRtfPicture(p, {1000, 100, 1000}).image.size(), QSize(10, 10));
+    // Placeholders are small images drawn large.
+    quizora::RtfPicture meta;
+    meta.kind = quizora::RtfPictureKind::Other;
+    meta.goalWidth = meta.goalHeight = 3000 * 15;
+    const quizora::ShownPicture box = quizora::showRtfPicture(meta, {1000, 4096, 1000});
+    EXPECT_TRUE(box.placeholder);
+    EXPECT_EQ(box.size, QSize(3000, 3000));
+    EXPECT_LE(box.image.width(), quizora::kMaxPlaceholderSide);
 }
 
 // ---- limits and damaged input ----
