@@ -1,0 +1,129 @@
+// The print preview component: pages drawn by their caller, in the caller's
+// orientation and margins, to the preview, a printer range and a PDF file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <cstdlib>
+#include <regex>
+
+#include "../temp_dir.h"
+#include "file_util.h"
+#include "gui_test.h"
+#include "print_preview.h"
+
+using namespace quizora;
+using quizora::testing::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::string run(const std::string& command) {
+    const std::string out = command + " > /tmp/quizora-pdf-probe-" + std::to_string(::getpid());
+    if (std::system(out.c_str()) != 0) return {};
+    return readFile("/tmp/quizora-pdf-probe-" + std::to_string(::getpid())).value_or("");
+}
+
+int pages(const std::string& pdf) {
+    std::smatch m;
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+}
+
+// Pages that say which they are, at 2 cm from the text area's corner, with
+// the surface they were drawn on remembered.
+struct NumberedPages {
+    int count = 3;
+    std::vector<PageSurface> surfaces;
+    PrintJob job(bool portrait) {
+        PrintJob j;
+        j.title = QStringLiteral("Проба печати");
+        j.portrait = portrait;
+        j.pageCount = [this] { return count; };
+        j.drawPage = [this](QPainter& p, int page, const PageSurface& s) {
+            surfaces.push_back(s);
+            drawPageText(p, s, 2, 2, pageFont(QStringLiteral("Arial"), 12),
+                         QStringLiteral("Страница номер %1").arg(page));
+            drawPageRule(p, s, 0, 17, 3);
+        };
+        return j;
+    }
+};
+
+}  // namespace
+
+TEST(PrintPreview, PdfHasEveryPageInTheJobsOrientation) {
+    TempDir dir;
+    struct Case {
+        bool portrait;
+        const char* size;
+    };
+    for (const Case& c : {Case{true, "595 x 842 pts (A4)"}, Case{false, "842 x 595 pts (A4)"}}) {
+        NumberedPages pagesDrawn;
+        const std::string pdf = dir.path() + (c.portrait ? "p.pdf" : "l.pdf");
+        ASSERT_TRUE(printToPdf(pagesDrawn.job(c.portrait), QString::fromStdString(pdf)));
+        EXPECT_EQ(pages(pdf), 3);
+        EXPECT_THAT(run("pdfinfo '" + pdf + "'"), HasSubstr(c.size));
+        const std::string text = run("pdftotext '" + pdf + "' -");
+        EXPECT_THAT(text, HasSubstr("Страница номер 1"));
+        EXPECT_THAT(text, HasSubstr("Страница номер 3"));
+        // The surface: A4 less the margins (25 + 10 mm across, 15 + 10 down).
+        ASSERT_EQ(pagesDrawn.surfaces.size(), 3u);
+        const PageSurface& s = pagesDrawn.surfaces[0];
+        const double widthMm = s.size.width() / s.dpiX * 25.4;
+        const double heightMm = s.size.height() / s.dpiY * 25.4;
+        EXPECT_NEAR(widthMm, (c.portrait ? 210 : 297) - 35, 1);
+        EXPECT_NEAR(heightMm, (c.portrait ? 297 : 210) - 25, 1);
+        EXPECT_NEAR(s.x(2.54), s.dpiX, 1e-9);
+    }
+}
+
+TEST(PrintPreview, PagesZoomsAndPrintsARange) {
+    TempDir dir;
+    NumberedPages drawn;
+    PrintPreview preview(drawn.job(true));
+    ASSERT_TRUE(quizora::testing::showAndWait(preview));
+    EXPECT_EQ(preview.windowTitle(), QStringLiteral("Проба печати"));
+    EXPECT_EQ(preview.pageCount(), 3);
+    EXPECT_EQ(preview.previewWidget()->pageCount(), 3);
+    auto* page = quizora::testing::child<QSpinBox>(&preview, "PageSE");
+    page->setValue(2);
+    EXPECT_EQ(preview.currentPage(), 2);
+    const qreal before = preview.previewWidget()->zoomFactor();
+    preview.previewWidget()->zoomIn();
+    EXPECT_GT(preview.previewWidget()->zoomFactor(), before);
+
+    const std::string pdf = dir.path() + "range.pdf";
+    preview.askPrinter = [&](QPrinter& printer, int count) {
+        EXPECT_EQ(count, 3);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
+    };
+    EXPECT_TRUE(preview.print());
+    EXPECT_EQ(pages(pdf), 2);
+    const std::string text = run("pdftotext '" + pdf + "' -");
+    EXPECT_THAT(text, Not(HasSubstr("Страница номер 1")));
+    EXPECT_THAT(text, HasSubstr("Страница номер 2"));
+
+    // Cancelled dialogs print nothing.
+    preview.askPrinter = [](QPrinter&, int) { return false; };
+    EXPECT_FALSE(preview.print());
+    preview.askPdfFile = [] { return QString(); };
+    EXPECT_FALSE(preview.saveAsPdf());
+}
+
+TEST(PrintPreview, NothingToPrintGivesNoPages) {
+    NumberedPages drawn;
+    drawn.count = 0;
+    TempDir dir;
+    EXPECT_FALSE(printToPdf(drawn.job(true), QString::fromStdString(dir.path() + "none.pdf")));
+}
