@@ -82,7 +82,12 @@ QSizeF RichTextView::measure(qreal textWidth) const {
     return copy->size();
 }
 
+bool RichTextView::hasHeightForWidth() const {
+    return document()->characterCount() <= kMaxMeasuredCharacters;
+}
+
 QSize RichTextView::sizeHint() const {
+    if (!hasHeightForWidth()) return QTextEdit::sizeHint();
     if (!m_hint.isValid()) {
         QSizeF size = measure(-1);
         if (size.width() > kMaxHintWidth) size = measure(kMaxHintWidth);
@@ -100,6 +105,7 @@ QSize RichTextView::minimumSizeHint() const {
 }
 
 int RichTextView::heightForWidth(int width) const {
+    if (!hasHeightForWidth()) return -1;
     if (width != m_hfwWidth) {
         const int textWidth = std::max(1, width - frameExtra().width());
         m_hfwHeight = qCeil(measure(textWidth).height()) + frameExtra().height();

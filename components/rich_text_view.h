@@ -31,13 +31,16 @@ public:
     void setCopyEnabled(bool enabled);
     bool copyEnabled() const { return m_copyEnabled; }
 
-    // The content's size, unwrapped up to kMaxHintWidth pixels.
+    // The content's size, unwrapped up to kMaxHintWidth pixels. Longer
+    // documents are not measured (a layout would lay them out again at
+    // every width it tries): they take the usual size and scroll.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
     static constexpr int kMaxHintWidth = 800;
+    static constexpr int kMaxMeasuredCharacters = 20'000;
 
 signals:
     // A left click on the text (an answer row chooses its answer).

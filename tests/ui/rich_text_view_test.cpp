@@ -59,6 +59,12 @@ TEST(RichTextView, WantsTheSizeOfItsContent) {
     for (int i = 0; i < 60; ++i) text += "word ";
     words.setRtf(text + "}");
     EXPECT_GT(words.heightForWidth(150), words.heightForWidth(600));
+
+    // A long document is not measured at every width a layout tries.
+    RichTextView book;
+    book.setPlain(QString(RichTextView::kMaxMeasuredCharacters, u'x'));
+    EXPECT_FALSE(book.hasHeightForWidth());
+    EXPECT_EQ(book.sizeHint(), QTextEdit().sizeHint());
 }
 
 TEST(RichTextView, KeepsTheScrollPositionWhenContentIsReplaced) {
