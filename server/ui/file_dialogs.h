@@ -1,0 +1,70 @@
+#pragma once
+// The open, save and folder dialogs of the server's windows behind one
+// interface, so that window tests answer them without a screen. Paths come
+// back as the system holds them: Windows-1251 text (see disk_path.h).
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace quizora::srv {
+
+struct FileDialogRequest {
+    QString title;
+    std::string folder;  // where the dialog starts; text form
+    QString filter;      // "Name (*.ext)|*.ext|..." as the texts give it
+    QString defaultSuffix;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogRequest& r) = 0;
+    // Asks before overwriting an existing file.
+    virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogRequest& r) = 0;
+    // The chosen folder without a trailing "/".
+    virtual std::optional<std::string> folder(QWidget* parent, const FileDialogRequest& r) = 0;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    std::optional<std::string> openFile(QWidget* parent, const FileDialogRequest& r) override;
+    std::optional<std::string> saveFile(QWidget* parent, const FileDialogRequest& r) override;
+    std::optional<std::string> folder(QWidget* parent, const FileDialogRequest& r) override;
+};
+
+// Answers from a script, in order; an empty answer or an empty script is a
+// cancelled dialog. Remembers every request.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    std::optional<std::string> openFile(QWidget*, const FileDialogRequest& r) override {
+        return next(r);
+    }
+    std::optional<std::string> saveFile(QWidget*, const FileDialogRequest& r) override {
+        return next(r);
+    }
+    std::optional<std::string> folder(QWidget*, const FileDialogRequest& r) override {
+        return next(r);
+    }
+
+    std::deque<std::string> answers;
+    std::deque<FileDialogRequest> requests;
+
+private:
+    std::optional<std::string> next(const FileDialogRequest& r) {
+        requests.push_back(r);
+        if (answers.empty()) return std::nullopt;
+        std::string a = std::move(answers.front());
+        answers.pop_front();
+        if (a.empty()) return std::nullopt;
+        return a;
+    }
+};
+
+// "Веб-страницы (*.htm)|*.htm|Все файлы (*.*)|*.*" -> Qt's ";;" form.
+QString qtFilter(const QString& filter);
+
+}  // namespace quizora::srv

@@ -1,0 +1,203 @@
+#include "server_dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "batch_form.h"
+#include "catalog/catalog_rules.h"
+#include "cp1251.h"
+#include "dpi_scale.h"
+#include "file_dialogs.h"
+#include "file_util.h"
+#include "help_form.h"
+#include "html_paths_form.h"
+#include "listing_form.h"
+#include "multi_form.h"
+#include "new_test_form.h"
+#include "qedit_form.h"
+#include "qt_text.h"
+#include "run_placeholder.h"
+#include "scale_form.h"
+#include "server_art.h"
+#include "stay_on_top.h"
+#include "variants_form.h"
+
+namespace quizora::srv {
+
+ServerDialogs::ServerDialogs(Messages& messages, FileDialogs& files, QObject* parent)
+    : QObject(parent), m_messages(messages), m_files(files) {}
+
+ServerDialogs::~ServerDialogs() {
+    delete m_edit.data();
+    delete m_newTest.data();
+    delete m_multi.data();
+    delete m_help.data();
+}
+
+int ServerDialogs::execModal(QWidget* dialog, const std::function<int()>& exec) {
+    StayOnTopGuard guard;
+    // Tests act on the dialog as soon as it is up.
+    QTimer::singleShot(0, this, [this, dialog] { emit dialogShown(dialog); });
+    return exec();
+}
+
+TQEditForm* ServerDialogs::editForm() const {
+    return m_edit;
+}
+TMultiForm* ServerDialogs::multiForm() const {
+    return m_multi;
+}
+TNewTestForm* ServerDialogs::newTestForm() const {
+    return m_newTest;
+}
+
+TQEditForm& ServerDialogs::editorWindow() {
+    if (!m_edit) m_edit = new TQEditForm(m_messages, m_files, m_owner);
+    return *m_edit;
+}
+
+TMultiForm& ServerDialogs::multiWindow() {
+    if (!m_multi) m_multi = new TMultiForm(m_messages, m_owner);
+    return *m_multi;
+}
+
+std::optional<TQuest> ServerDialogs::edit(const TQuest& quest, const std::string& testDir) {
+    TQEditForm& form = editorWindow();
+    std::optional<TQuest> result;
+    execModal(&form, [&] {
+        result = form.edit(quest, testDir);
+        return 0;
+    });
+    return result;
+}
+
+bool ServerDialogs::show(NewTestFields& fields) {
+    if (!m_newTest) m_newTest = new TNewTestForm(m_owner);
+    bool ok = false;
+    execModal(m_newTest, [&] {
+        ok = m_newTest->ask(fields);
+        return 0;
+    });
+    return ok;
+}
+
+void ServerDialogs::showMultiTest(MultiTest& multiTest) {
+    TMultiForm& form = multiWindow();
+    execModal(&form, [&] {
+        form.showFor(multiTest);
+        return 0;
+    });
+}
+
+bool ServerDialogs::editScale(MarksScale& scale) {
+    TScaleForm form(scale, m_messages, m_owner);
+    if (execModal(&form, [&] { return form.exec(); }) != QDialog::Accepted) return false;
+    form.apply(scale);
+    return true;
+}
+
+void ServerDialogs::editHtmlPaths(WebExportPaths& paths) {
+    THtmlPathsForm form(paths, m_owner);
+    execModal(&form, [&] { return form.exec(); });
+}
+
+int ServerDialogs::batchExport(Console& console) {
+    // The first time the pages go to the program's folder.
+    if (m_batchFolder.empty()) m_batchFolder = console.settings().folders().data;
+    TBatchForm form(m_files, m_batchFolder, m_owner);
+    form.onEditPaths = [this](WebExportPaths& paths) { editHtmlPaths(paths); };
+    form.onShown = [this](TBatchForm& f) {
+        QTimer::singleShot(0, this, [this, &f] { emit dialogShown(&f); });
+    };
+    StayOnTopGuard guard;
+    const int saved = console.batchExport(form, m_batchFolder);
+    m_batchFolder = form.folder();
+    return saved;
+}
+
+void ServerDialogs::generateVariants(Console& console) {
+    if (!console.multiTestOn()) return;
+    if (m_variantsFolder.empty()) m_variantsFolder = console.settings().folders().data;
+    TVariantsForm form(console, m_messages, m_files, m_variantsFolder, m_owner);
+    execModal(&form, [&] { return form.exec(); });
+    m_variantsFolder = form.folder();
+}
+
+void ServerDialogs::showListing(const QuestionListing& listing) {
+    TListingForm form(listing, m_messages, m_files, m_owner);
+    execModal(&form, [&] { return form.exec(); });
+}
+
+void ServerDialogs::showHelp(const QString& page) {
+    if (THelpForm::pageUrl(page).isEmpty()) {
+        m_messages.error(
+            std::string("Справочная система не найдена: в программе нет страницы '"_cp) +
+            fromQt(page) + "'.");
+        return;
+    }
+    if (!m_help) m_help = new THelpForm(m_owner);
+    m_help->showPage(page);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+    emit dialogShown(m_help);
+}
+
+void ServerDialogs::showAbout() {
+    QDialog about(m_owner);
+    about.setObjectName(QStringLiteral("AboutForm"));
+    about.setWindowTitle(QStringLiteral("О программе"));
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(serverIcon().pixmap(dpiScaled(64), dpiScaled(64)));
+    auto* name = new QLabel(QStringLiteral("Quizora — сервер компьютерного тестирования"), &about);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    auto* version = new QLabel(toQt(aboutText(m_version)), &about);
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    auto* buttons = new QDialogButtonBox(&about);
+    auto* ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&about);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(name, 0, Qt::AlignHCenter);
+    layout->addWidget(version, 0, Qt::AlignHCenter);
+    layout->addWidget(buttons);
+    execModal(&about, [&] { return about.exec(); });
+}
+
+void ServerDialogs::showArchive(const std::string& database) {
+    QDialog window(m_owner);
+    window.setObjectName(QStringLiteral("ArchiveForm"));
+    window.setWindowTitle(QStringLiteral("Результаты прошлых тестов"));
+    window.resize(dpiScaled(760), dpiScaled(520));
+    auto* text = new QPlainTextEdit(&window);
+    text->setObjectName(QStringLiteral("ArchiveMemo"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(pixelFont(QStringLiteral("Courier New"), 13));
+    const auto bytes = readFile(database);
+    text->setPlainText(bytes && !bytes->empty() ? toQt(*bytes)
+                                                : QStringLiteral("Архив результатов пуст."));
+    auto* buttons = new QDialogButtonBox(&window);
+    auto* close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::AcceptRole);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(text, 1);
+    layout->addWidget(buttons);
+    execModal(&window, [&] { return window.exec(); });
+}
+
+void ServerDialogs::runSession(RunSession& run, Console& console) {
+    RunPlaceholder form(run, console, nullptr);
+    execModal(&form, [&] { return form.exec(); });
+}
+
+}  // namespace quizora::srv
