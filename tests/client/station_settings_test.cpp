@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -149,6 +150,41 @@ TEST(StationSettings, ConfigFolder) {
     in.home.clear();
     in.xdgConfigHome.clear();
     EXPECT_EQ(cln::stationConfigFolder(in), "/opt/quizora/bin/");
+}
+
+// An installed station (root may write into /usr/bin) and the system-wide
+// settings an administrator puts in /etc/xdg/quizora/ for every pupil.
+TEST(StationSettings, ConfigFolderOfAnInstalledStation) {
+    struct Case {
+        std::string xdgConfigDirs;
+        std::vector<std::string> files;  // the quizcln.ini files that exist
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"", {}, "/home/pupil/.config/quizora/"},
+        {"", {"/etc/xdg/quizora/quizcln.ini"}, "/etc/xdg/quizora/"},
+        {"",
+         {"/etc/xdg/quizora/quizcln.ini", "/home/pupil/.config/quizora/quizcln.ini"},
+         "/home/pupil/.config/quizora/"},
+        {"/etc/school:/etc/xdg",
+         {"/etc/xdg/quizora/quizcln.ini", "/etc/school/quizora/quizcln.ini"},
+         "/etc/school/quizora/"},
+        {"relative:/etc/xdg/", {"/etc/xdg/quizora/quizcln.ini"}, "/etc/xdg/quizora/"},
+        // a set variable replaces the default
+        {"/etc/school", {"/etc/xdg/quizora/quizcln.ini"}, "/home/pupil/.config/quizora/"},
+    };
+    for (const Case& c : cases) {
+        cln::StationFolderInputs in;
+        in.exeDir = "/usr/bin/";
+        in.installed = true;
+        in.home = "/home/pupil";
+        in.xdgConfigDirs = c.xdgConfigDirs;
+        in.writable = [](const std::string&) { return true; };
+        in.fileExists = [&c](const std::string& path) {
+            return std::find(c.files.begin(), c.files.end(), path) != c.files.end();
+        };
+        EXPECT_EQ(cln::stationConfigFolder(in), c.expected) << c.xdgConfigDirs;
+    }
 }
 
 TEST(StationPrefix, ComputerNameAndStartTime) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/process_paths.h"
 #include "settings/settings_paths.h"
 
 using namespace quizora::srv;
@@ -103,11 +104,38 @@ TEST(ProgramFolders, ReadOnlyInstallUsesThePerUserFolders) {
     EXPECT_EQ(f.data, "/home/teacher/.local/share/quizora/");
 }
 
+TEST(ProgramFolders, InstalledCopyUsesThePerUserFoldersEvenWhereItMayWrite) {
+    // Root may write into /usr/bin; a packaged copy is still no portable one.
+    ProgramFolderInputs in = inputs(true);
+    in.exeDir = "/usr/bin/";
+    in.installedShare = "/usr/share/quizora/";
+    in.writable = [](const std::string&) { return true; };
+    ProgramFolders f = decideProgramFolders(in);
+    EXPECT_FALSE(f.portable);
+    EXPECT_EQ(f.program, "/usr/bin/");
+    EXPECT_EQ(f.config, "/home/teacher/.config/quizora/");
+    EXPECT_EQ(f.data, "/home/teacher/.local/share/quizora/");
+    EXPECT_EQ(f.samples, "/usr/share/quizora/sample-tests/");
+
+    EXPECT_EQ(decideProgramFolders(inputs(true)).samples, "");
+    EXPECT_EQ(decideProgramFolders(inputs(false)).samples, "");
+}
+
+TEST(ProgramFolders, InstalledShareLiesBesideTheBinFolder) {
+    using quizora::platform::installedShareFor;
+    EXPECT_EQ(installedShareFor("/usr/bin/"), "/usr/share/quizora/");
+    EXPECT_EQ(installedShareFor("/opt/quizora/bin"), "/opt/quizora/share/quizora/");
+    EXPECT_EQ(installedShareFor("/"), "");
+    EXPECT_EQ(installedShareFor(""), "");
+}
+
 TEST(ProgramFolders, CurrentProcessHasAnExecutableFolder) {
     ProgramFolderInputs in = currentProgramFolderInputs();
     ASSERT_FALSE(in.exeDir.empty());
     EXPECT_EQ(in.exeDir.front(), '/');
     EXPECT_EQ(in.exeDir.back(), '/');
+    // The build tree is no installed layout.
+    EXPECT_EQ(in.installedShare, "");
     ProgramFolders f = decideProgramFolders(in);
     EXPECT_FALSE(f.config.empty());
     EXPECT_FALSE(f.data.empty());

@@ -17,6 +17,8 @@ namespace quizora::cln {
 namespace {
 
 constexpr std::string_view kNetDirKey = "NetDir";
+constexpr std::string_view kAppFolder = "quizora/";
+constexpr std::string_view kDefaultConfigDirs = "/etc/xdg";
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
@@ -78,20 +80,39 @@ std::string exchangeDirProblem(const StationSettings& s) {
 
 std::string stationConfigFolder(const StationFolderInputs& in) {
     const std::string program = withSlash(in.exeDir);
-    if (!in.exeDir.empty() && in.writable && in.writable(program)) return program;
-    if (isAbsolute(in.xdgConfigHome)) return withSlash(in.xdgConfigHome) + "quizora/";
-    if (isAbsolute(in.home)) return withSlash(in.home) + ".config/quizora/";
+    if (!in.exeDir.empty() && !in.installed && in.writable && in.writable(program)) return program;
+    std::string user;
+    if (isAbsolute(in.xdgConfigHome))
+        user = withSlash(in.xdgConfigHome) + std::string(kAppFolder);
+    else if (isAbsolute(in.home))
+        user = withSlash(in.home) + ".config/" + std::string(kAppFolder);
+    const std::string iniName(kStationIniName);
+    if (!in.fileExists || (!user.empty() && in.fileExists(user + iniName)))
+        return user.empty() ? program : user;
+    std::string_view dirs = in.xdgConfigDirs;
+    if (trimView(dirs).empty()) dirs = kDefaultConfigDirs;
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+        if (!isAbsolute(dir)) continue;
+        const std::string system = withSlash(std::string(dir)) + std::string(kAppFolder);
+        if (in.fileExists(system + iniName)) return system;
+    }
     // Without a home the program's own folder is all there is.
-    return program;
+    return user.empty() ? program : user;
 }
 
 StationFolderInputs currentStationFolderInputs() {
     const platform::ProcessPaths p = platform::currentProcessPaths();
     StationFolderInputs in;
     in.exeDir = p.exeDir;
+    in.installed = !p.installedShare.empty();
     in.home = p.home;
     in.xdgConfigHome = p.xdgConfigHome;
+    in.xdgConfigDirs = p.xdgConfigDirs;
     in.writable = platform::isWritableDir;
+    in.fileExists = [](const std::string& path) { return quizora::fileExists(path); };
     return in;
 }
 

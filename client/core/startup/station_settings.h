@@ -72,13 +72,19 @@ std::string exchangeDirName(std::string_view value);
 // used (the program then ends); empty when it can, and always in TCP mode.
 std::string exchangeDirProblem(const StationSettings& settings);
 
-// Where quizcln.ini lies: the program's folder when it is writable (a
-// portable install), else $XDG_CONFIG_HOME/quizora/ (~/.config/quizora/).
+// Where quizcln.ini lies: the program's folder when it is writable and not
+// an installed copy (a portable install), else $XDG_CONFIG_HOME/quizora/
+// (~/.config/quizora/). When that folder holds no quizcln.ini, the first
+// system folder of $XDG_CONFIG_DIRS (default /etc/xdg) whose quizora/ holds
+// one: an administrator sets up every pupil account of a station at once.
 struct StationFolderInputs {
     std::string exeDir;
+    bool installed = false;  // the executable sits in an installed layout
     std::string home;
     std::string xdgConfigHome;  // empty when not set
+    std::string xdgConfigDirs;  // ":"-separated; empty when not set
     std::function<bool(const std::string&)> writable;
+    std::function<bool(const std::string&)> fileExists;  // empty: no system folders
 };
 std::string stationConfigFolder(const StationFolderInputs& in);
 // The inputs of this process.

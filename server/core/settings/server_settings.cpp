@@ -7,6 +7,7 @@
 #include "exchange_settings.h"
 #include "file_util.h"
 #include "settings/error_log.h"
+#include "settings/sample_tests.h"
 #include "text_util.h"
 
 namespace quizora::srv {
@@ -159,8 +160,18 @@ void ServerSettings::load(Messages& messages, const std::function<void()>& roots
     // The program's folder always exists where the program runs from; the
     // per-user folders of an installed copy are made on first start.
     prepareProgramFolders(m_folders);
+    const bool firstStart = !fileExists(iniPath());
     m_ini = IniFile(iniPath());
     readRoots();
+    if (firstStart) {
+        // An installed server starts on its sample tests, so the teacher
+        // sees tests at once; the teacher's own roots come later.
+        std::string samples = provideSampleTests(m_folders);
+        if (!samples.empty()) {
+            roots.clear();
+            roots.append({std::move(samples), false});
+        }
+    }
     if (rootsRead) rootsRead();
 
     netDir = readPath(kNetDir, !roots.empty());

@@ -80,7 +80,9 @@ public:
 
     // Reads the file in its fixed order. `rootsRead` runs right after the
     // recent roots are in, where the catalog selects and scans the first
-    // root. A broken Scale is reported and the standard scale used.
+    // root. A broken Scale is reported and the standard scale used. On the
+    // first start of an installed copy (no settings file yet) the tests
+    // root is the teacher's copy of the sample tests.
     void load(Messages& messages, const std::function<void()>& rootsRead = {});
     // Writes every setting, each key at once; the first key that cannot be
     // written stops it with "Невозможо записать в <file>".

@@ -34,11 +34,13 @@ std::string parentRefs(std::size_t n) {
 ProgramFolders decideProgramFolders(const ProgramFolderInputs& in) {
     ProgramFolders f;
     f.program = withSlash(in.exeDir);
-    if (!in.exeDir.empty() && in.writable && in.writable(f.program)) {
+    const bool installed = !in.installedShare.empty();
+    if (!in.exeDir.empty() && !installed && in.writable && in.writable(f.program)) {
         f.config = f.data = f.program;
         f.portable = true;
         return f;
     }
+    if (installed) f.samples = withSlash(in.installedShare) + std::string(kSampleTestsFolder);
     // Without a home there is nowhere better than the program's own folder;
     // writes there then fail with their usual messages.
     if (!isAbsolute(in.home) && !isAbsolute(in.xdgConfigHome) && !isAbsolute(in.xdgDataHome)) {
@@ -57,6 +59,7 @@ ProgramFolderInputs currentProgramFolderInputs() {
     const platform::ProcessPaths p = platform::currentProcessPaths();
     ProgramFolderInputs in;
     in.exeDir = p.exeDir;
+    in.installedShare = p.installedShare;
     in.home = p.home;
     in.xdgConfigHome = p.xdgConfigHome;
     in.xdgDataHome = p.xdgDataHome;

@@ -9,6 +9,10 @@
 
 namespace quizora::srv {
 
+// The sample tests root: under the installed shared data and, once copied,
+// in the data folder.
+inline constexpr std::string_view kSampleTestsFolder = "sample-tests/";
+
 // A value written by hand as "!" + path is used exactly as written.
 inline constexpr char kVerbatimMark = '!';
 
@@ -19,22 +23,28 @@ struct ProgramFolders {
     // alltests, error log, crash protocols, default archives; relative
     // folder values in the settings are taken from here
     std::string data;
+    // The sample tests root of an installed copy, copied into the data
+    // folder on first start; "" for a portable copy.
+    std::string samples;
     bool portable = false;  // all three are the executable's folder
 };
 
 // What decides the folders; tests fill it by hand.
 struct ProgramFolderInputs {
     std::string exeDir;
+    // <prefix>/share/quizora/ of an installed copy; "" otherwise.
+    std::string installedShare;
     std::string home;
     std::string xdgConfigHome;  // empty when not set
     std::string xdgDataHome;
     std::function<bool(const std::string&)> writable;
 };
 
-// The executable's folder when it is writable (a portable install), else
-// the per-user folders: $XDG_CONFIG_HOME/quizora/ (~/.config/quizora/) for
-// the settings and $XDG_DATA_HOME/quizora/ (~/.local/share/quizora/) for
-// the data. XDG values that are not absolute paths are ignored.
+// The executable's folder when it is writable and not an installed copy (a
+// portable install), else the per-user folders: $XDG_CONFIG_HOME/quizora/
+// (~/.config/quizora/) for the settings and $XDG_DATA_HOME/quizora/
+// (~/.local/share/quizora/) for the data. XDG values that are not absolute
+// paths are ignored.
 ProgramFolders decideProgramFolders(const ProgramFolderInputs& in);
 // The inputs of this process: /proc/self/exe, $HOME (or the password
 // entry), the XDG variables and write access.
