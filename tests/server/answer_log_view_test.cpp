@@ -287,7 +287,7 @@ TEST(AnswerLogView, PrintsSixtyFourThenSixtySixLines) {
 
 TEST(AnswerLogView, StoresTheSortSetting) {
     quizora::testing::TempDir dir;
-    ServerSettings settings(ProgramFolders{dir.path(), dir.path(), dir.path(), true});
+    ServerSettings settings(ProgramFolders{dir.path(), dir.path(), dir.path(), "", true});
     RecordingMessages messages;
     AnswerLogView view(false);
     view.setByNumber(true);
