@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,10 @@ protected:
         if (event->type() != QEvent::Show) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !widget->isWindow()) return false;
+        // A window may be shown more than once (a mode change); it is
+        // named and handled the first time.
+        if (widget->property(kSeen).toBool()) return false;
+        widget->setProperty(kSeen, true);
         if (auto* box = qobject_cast<QMessageBox*>(widget)) {
             say("box", box->text());
             // Pressed once the box runs its own loop.
@@ -68,6 +73,7 @@ protected:
     }
 
 private:
+    static constexpr const char* kSeen = "quizoraSmokeSeen";
     bool m_closing = false;
 };
 
