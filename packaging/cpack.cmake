@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_STATION_PACKAGE_NAME quizora-station)
 # Qt loads its window-system plugin at run time; dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_STATION_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The exam session: the cage kiosk compositor, Qt's Wayland plugin.
-set(CPACK_DEBIAN_STATION_PACKAGE_RECOMMENDS "cage, qt6-wayland")
+# The exam session: the cage kiosk compositor, which will not start without
+# Xwayland, and Qt's Wayland plugin.
+set(CPACK_DEBIAN_STATION_PACKAGE_RECOMMENDS "cage, xwayland, qt6-wayland")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "quizora-station")
 
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
