@@ -111,7 +111,7 @@ protected:
         std::filesystem::copy(std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests", root(),
                               std::filesystem::copy_options::recursive);
         std::filesystem::create_directories(program());
-        m_folders = {program(), program(), program(), true};
+        m_folders = {program(), program(), program(), "", true};
         ini("TestDir", root());
         ini("NetDir", m_dir.path() + "net/");
     }
