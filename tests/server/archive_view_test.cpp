@@ -364,7 +364,7 @@ TEST_F(ArchiveWindowTest, WebPageReportsOpenOnlyInsideTheArchiveFolder) {
 }
 
 TEST(ArchiveSettings, ChangesTheSettingsInMemory) {
-    ServerSettings settings(ProgramFolders{"/opt/q/", "/opt/q/", "/opt/q/", true});
+    ServerSettings settings(ProgramFolders{"/opt/q/", "/opt/q/", "/opt/q/", "", true});
     ArchiveSettingsPage page(settings);
     page.setFullArchive(true);
     page.chooseArchiveFolder("/srv/reports");
