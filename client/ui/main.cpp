@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Quizora"));
     QApplication::setWindowIcon(stationIcon());
     QApplication::setQuitOnLastWindowClosed(false);
-    installSmokeExit();
     // The packaging check: QUIZORA_SMOKE_EXIT=1 closes the first window.
     installSmokeExit();
 
