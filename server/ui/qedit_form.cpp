@@ -413,7 +413,7 @@ void TQEditForm::syncRows() {
         }
         m_cb[s]->setEnabled(r.tickEnabled);
         m_cb[s]->setVisible(r.visible);
-        const bool preview = m_engine.previewShowsRow(i);
+        const bool preview = m_engine.preview() && m_engine.previewShowsRow(i);
         m_aEdit[s]->setVisible(r.visible && !preview);
         m_panelR[s]->setVisible(r.visible && preview);
         m_bEdit[s]->setVisible(r.visible && rows.pairs());

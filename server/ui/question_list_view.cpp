@@ -212,7 +212,10 @@ void QuestionListView::keyReleaseEvent(QKeyEvent* event) {
 
 void QuestionListView::focusOutEvent(QFocusEvent* event) {
     QListView::focusOutEvent(event);
-    emit focusLeft();
+    // Only a move to another control of the window takes the focus row; a
+    // dialog or a menu over the window leaves it.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit focusLeft();
 }
 
 void QuestionListView::focusInEvent(QFocusEvent* event) {
