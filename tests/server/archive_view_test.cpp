@@ -104,6 +104,38 @@ TEST_F(ArchiveWindowTest, AFileThatCannotLoadLeavesThePreviousOne) {
     EXPECT_TRUE(win.reload());
 }
 
+// A large file is read on another thread: the window asks which path to
+// read, then hands over what was read, with the same outcome as a load.
+TEST_F(ArchiveWindowTest, LoadingElsewhereTakesTheFileAsALoadWould) {
+    EXPECT_EQ(win.pendingLoad(), std::nullopt);  // shown already
+    win.runStored();
+    const auto path = win.pendingLoad();
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, dir.file("alltests"));
+    EXPECT_EQ(win.pendingLoad(), std::nullopt);  // the mark is taken
+
+    dir.write("alltests",
+              sampleDatabase() + storedRun("Химия (chem)"_cp, "", "21.05.2008   10:00:00",
+                                           {{"Новиков"_cp, "50 (5 из 10)"_cp, "3:05:00"}}));
+    EXPECT_TRUE(win.takeFile(*path, ArchiveFile::load(*path), false));
+    EXPECT_EQ(win.testList().size(), 5u);
+    EXPECT_EQ(win.toChoice(), 4);
+
+    // Nothing read: the box, and the contents stay.
+    EXPECT_FALSE(win.takeFile(dir.file("gone.sav"), std::nullopt, true));
+    EXPECT_THAT(messages.texts(),
+                ElementsAre(cp("Не удалось загрузить файл '"_cp) + dir.file("gone.sav") + "'"));
+    EXPECT_EQ(win.fileName(), "alltests");
+    EXPECT_EQ(win.testList().size(), 5u);
+
+    // A chosen file becomes the shown one.
+    dir.write("saved/old.sav", oldRun());
+    const std::string chosen = dir.file("saved/old.sav");
+    EXPECT_TRUE(win.takeFile(chosen, ArchiveFile::load(chosen), true));
+    EXPECT_EQ(win.fileName(), "old.sav");
+    EXPECT_EQ(win.folder(), dir.file("saved/"));
+}
+
 TEST_F(ArchiveWindowTest, FindSaysWhatItFound) {
     EXPECT_EQ(win.find(), ArchiveWindow::SearchOutcome::NeedPattern);
     EXPECT_THAT(messages.texts(),

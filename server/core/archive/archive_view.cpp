@@ -189,22 +189,31 @@ bool ArchiveWindow::reload() {
 }
 
 bool ArchiveWindow::chooseFile(const std::string& path) {
-    const std::string folder = folderOf(path);
-    const std::string name = nameOf(path);
-    if (!loadFile(folder, name)) return false;
-    m_folder = folder;
-    m_fileName = name;
-    return true;
+    return takeFile(path, ArchiveFile::load(path), true);
 }
 
 bool ArchiveWindow::loadFile(const std::string& folder, const std::string& name) {
     const std::string path = (folder.empty() ? std::string() : withSlash(folder)) + name;
-    auto loaded = ArchiveFile::load(path);
-    if (!loaded) {
+    return takeFile(path, ArchiveFile::load(path), false);
+}
+
+std::optional<std::string> ArchiveWindow::pendingLoad() {
+    if (!m_reload) return std::nullopt;
+    m_reload = false;
+    return (m_folder.empty() ? std::string() : withSlash(m_folder)) + m_fileName;
+}
+
+bool ArchiveWindow::takeFile(const std::string& path, std::optional<ArchiveFile> file,
+                             bool chosen) {
+    if (!file) {
         m_messages.error(std::string("Не удалось загрузить файл '"_cp) + path + "'");
         return false;
     }
-    m_file = std::move(*loaded);
+    if (chosen) {
+        m_folder = folderOf(path);
+        m_fileName = nameOf(path);
+    }
+    m_file = std::move(*file);
     m_test = 0;
     const int dates = static_cast<int>(m_file.dates().size());
     m_from = dates > 0 ? 0 : -1;

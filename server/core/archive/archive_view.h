@@ -88,6 +88,15 @@ public:
     // Loads the "Файл" name from the load folder.
     bool reload();
 
+    // Loading elsewhere (a large file on a worker thread), in two halves.
+    // First: the path show() would load now, or nothing when the contents
+    // shown are current (the reload mark is taken).
+    std::optional<std::string> pendingLoad();
+    // Then: the file read from `path`, taken as show() takes it, or as
+    // chooseFile() does when `chosen`. Nothing read: the error box, and the
+    // previous contents stay.
+    bool takeFile(const std::string& path, std::optional<ArchiveFile> file, bool chosen);
+
     const ArchiveFile& file() const { return m_file; }
     // The "Файл" field.
     const std::string& fileName() const { return m_fileName; }

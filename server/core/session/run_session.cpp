@@ -256,6 +256,10 @@ std::vector<std::string> RunSession::resultsReport() const {
     return buildResultsReport(in);
 }
 
+std::optional<std::vector<std::string>> RunSession::readStationFile(const std::string& name) {
+    return m_exchange->readStationFile(name);
+}
+
 bool RunSession::close(bool desktopEnding) {
     if (m_closed) return true;
     if (!desktopEnding &&

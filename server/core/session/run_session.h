@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,14 @@ public:
 
     // The results report of the grid as it stands.
     std::vector<std::string> resultsReport() const;
+
+    // The report's title line (the test's catalog entry, or the multi-test's
+    // name with the root's folder).
+    const std::string& runTitle() const { return m_request.runTitle; }
+    const std::string& exchangeDir() const { return m_env.exchangeDir; }
+    // A station file of the run, such as a pupil's answer log, read with the
+    // exchange's retries; nothing when it cannot be read.
+    std::optional<std::vector<std::string>> readStationFile(const std::string& name);
 
     // Closing the window; false when the teacher answers No. When the desktop
     // session ends nothing is asked and the folder is left as it is.

@@ -1,0 +1,250 @@
+// The results page of the session window and the reports of both pages:
+// copy, save, print and the spreadsheet export; the answer log of a row.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "archive/answer_log_view.h"
+#include "archive/archive_view.h"
+#include "cp1251.h"
+#include "dpi_scale.h"
+#include "file_dialogs.h"
+#include "log_form.h"
+#include "qt_text.h"
+#include "reports/session_reports.h"
+#include "run_form.h"
+#include "run_form_art.h"
+#include "run_form_grid.h"
+#include "run_form_print.h"
+#include "settings/server_settings.h"
+#include "spreadsheet/workbooks.h"
+
+namespace quizora::srv {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::vector<QPushButton*> TRunForm::reportButtons(QWidget* page, const char* prefix,
+                                                  QHBoxLayout* row) {
+    struct Spec {
+        const char* name;
+        RunGlyph glyph;
+        QString text;
+        QString hint;
+    };
+    const Spec specs[] = {
+        {"CopyBtn", RunGlyph::Copy, QStringLiteral("Копировать"),
+         QStringLiteral("Копировать в буфер обмена (Ctrl+C)")},
+        {"SaveBtn", RunGlyph::Save, QStringLiteral("Сохранить"),
+         QStringLiteral("Сохранить в файл (Ctrl+S)")},
+        {"PrintBtn", RunGlyph::Print, QStringLiteral("Печать"), QStringLiteral("Печать")},
+        {"ExcelBtn", RunGlyph::Excel, QStringLiteral("Excel"),
+         QStringLiteral("Экспортировать в формат Excel (F4)")},
+    };
+    std::vector<QPushButton*> out;
+    for (const Spec& s : specs) {
+        auto* b = new QPushButton(runGlyph(s.glyph), s.text, page);
+        b->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(s.name));
+        b->setToolTip(s.hint);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        out.push_back(b);
+    }
+    return out;
+}
+
+QWidget* TRunForm::buildResultsPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ResultSheet"));
+    m_grid = new ResultGridView(page);
+    auto* row = new QHBoxLayout;
+    m_resultButtons = reportButtons(page, "", row);
+    row->addStretch();
+    m_showQuestCounterCB = new QCheckBox(QStringLiteral("количество верных ответов"), page);
+    m_showQuestCounterCB->setObjectName(QStringLiteral("ShowQuestCounterCB"));
+    row->addWidget(m_showQuestCounterCB);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(row);
+
+    const bool counter = m_host.settings && m_host.settings->showQuestCounter;
+    m_showQuestCounterCB->setChecked(counter);
+    m_run.monitor()->grid().setShowQuestCounter(counter);
+    connect(m_showQuestCounterCB, &QCheckBox::toggled, this, [this](bool on) {
+        withEngine([this, on]() -> Then {
+            m_run.monitor()->grid().setShowQuestCounter(on);
+            refreshResults();
+            return {};
+        });
+    });
+    connect(m_grid, &ResultGridView::headingClicked, this, &TRunForm::headingClicked);
+    connect(m_grid, &ResultGridView::rowDoubleClicked, this, &TRunForm::openLog);
+    connect(m_resultButtons[0], &QPushButton::clicked, this, &TRunForm::copyReport);
+    connect(m_resultButtons[1], &QPushButton::clicked, this, &TRunForm::saveReport);
+    connect(m_resultButtons[2], &QPushButton::clicked, this, &TRunForm::printReport);
+    connect(m_resultButtons[3], &QPushButton::clicked, this, &TRunForm::exportWorkbook);
+    return page;
+}
+
+void TRunForm::refreshResults() {
+    m_grid->showGrid(m_run.monitor()->grid());
+}
+
+void TRunForm::headingClicked(int column) {
+    withEngine([this, column]() -> Then {
+        m_run.monitor()->headerClick(column);
+        refreshResults();
+        return {};
+    });
+}
+
+bool TRunForm::resultsShown() const {
+    return m_pageControl->currentWidget() != m_analysisSheet;
+}
+
+// ---- the answer log of a row ----
+
+void TRunForm::openLog(int row) {
+    withEngine([this, row]() -> Then {
+        ResultMonitor& monitor = *m_run.monitor();
+        const ResultEntry* entry = monitor.grid().entry(row);
+        const auto name = monitor.grid().answerLogNameAt(row);
+        if (!entry || !name || monitor.logWindowOpen()) return {};
+        const ResultEntry chosen = *entry;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto lines = m_run.readStationFile(*name);
+        QGuiApplication::restoreOverrideCursor();
+        if (!lines) {
+            m_messages.error(answerLogReadError(*name));
+            return {};
+        }
+        PreparedLog log = prepareAnswerLog(*lines, chosen.name, chosen.data.computer);
+        monitor.setLogWindowOpen(true);
+        refreshButtons();
+        return [this, log = std::move(log)] { showLog(log); };
+    });
+}
+
+void TRunForm::showLog(const PreparedLog& log) {
+    // Made once and reused.
+    if (!m_logForm) m_logForm = new TLogForm(m_messages, m_files, this);
+    TLogForm& form = *m_logForm;
+    form.setSettings(m_host.settings);
+    form.setSaveFolder(m_saveFolder);
+    form.showPupilLog(log, m_host.settings && m_host.settings->logSort);
+    QTimer::singleShot(0, this, [this] { emit logFormShown(m_logForm); });
+    form.exec();
+    withEngine([this]() -> Then {
+        m_run.monitor()->setLogWindowOpen(false);
+        refreshButtons();
+        return {};
+    });
+}
+
+// ---- reports ----
+
+std::vector<std::string> TRunForm::analysisReport() const {
+    return buildAnalysisReport(analysisReportInput(m_run.values(), m_run.monitor()->analysis(),
+                                                   m_run.runTitle(), reportStamp()));
+}
+
+void TRunForm::copyReport() {
+    const bool results = resultsShown();
+    withEngine([this, results]() -> Then {
+        const auto report = results ? m_run.resultsReport() : analysisReport();
+        if (!reportReady(report, m_messages)) return {};
+        QApplication::clipboard()->setText(toQt(joined(report)));
+        return {};
+    });
+}
+
+void TRunForm::saveReport() {
+    const bool results = resultsShown();
+    withEngine([this, results]() -> Then {
+        auto report = results ? m_run.resultsReport() : analysisReport();
+        if (!reportReady(report, m_messages)) return {};
+        return [this, report = std::move(report)] {
+            FileDialogRequest r;
+            r.title = QStringLiteral("Сохранить отчёт в файле");
+            r.folder = m_saveFolder + "test.txt";
+            r.filter = toQt(resultsSaveFilter());
+            r.defaultSuffix = QStringLiteral("txt");
+            const auto path = m_files.saveFile(this, r);
+            if (!path) return;
+            m_saveFolder = folderOf(*path);
+            if (!srv::saveReport(*path, report))
+                m_messages.error(std::string("Не удалось сохранить файл '"_cp) + *path + "'.");
+        };
+    });
+}
+
+void TRunForm::printReport() {
+    const bool results = resultsShown();
+    withEngine([this, results]() -> Then {
+        auto report = results ? m_run.resultsReport() : analysisReport();
+        if (!reportReady(report, m_messages)) return {};
+        PrintJob job = reportPrintJob(results ? ReportKind::Results : ReportKind::Analysis,
+                                      std::move(report), m_run.values().title);
+        return [this, job = std::move(job)] {
+            if (preview) preview(job);
+        };
+    });
+}
+
+void TRunForm::exportWorkbook() {
+    const bool results = resultsShown();
+    withEngine([this, results]() -> Then {
+        const std::string title = m_run.values().title;
+        std::function<bool(const std::string&)> write;
+        if (results) {
+            if (m_run.monitor()->grid().resultCount() == 0) return {};
+            write = [this, title, rows = gridRows(m_run.monitor()->grid())](const std::string& p) {
+                return exportResultsWorkbook(p, rows, title, WorkbookTime::now(), m_messages);
+            };
+        } else {
+            if (!reportReady(analysisReport(), m_messages)) return {};
+            const Analysis& analysis = m_run.monitor()->analysis();
+            write = [this, title, questions = analysis.questions(),
+                     results = m_run.monitor()->results(),
+                     sections = m_run.values().sections](const std::string& p) {
+                const QuestionSheetData data{title, questions, results, sections};
+                return exportQuestionWorkbook(p, data, WorkbookTime::now(), m_messages);
+            };
+        }
+        return [this, write = std::move(write)] {
+            FileDialogRequest r;
+            r.title = QStringLiteral("Экспорт в формат Excel");
+            r.folder = m_xlsFolder;
+            r.filter = QStringLiteral("Файлы MS Excel (*.xls)|*.xls|Все файлы (*.*)|*.*");
+            r.defaultSuffix = QStringLiteral("xls");
+            const auto path = m_files.saveFile(this, r);
+            if (!path) return;
+            m_xlsFolder = folderOf(*path);
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            write(*path);
+            QGuiApplication::restoreOverrideCursor();
+        };
+    });
+}
+
+}  // namespace quizora::srv
