@@ -16,6 +16,8 @@ namespace {
 constexpr int kClientWidth = 460;
 constexpr int kMsgLeft = 60;
 constexpr int kMsgWidth = 387;
+// The result text runs under the icon, so its two lines fit beside the mark.
+constexpr int kResLeft = 16;
 constexpr int kPanelTop = 58;
 constexpr int kPanelHeight = 64;
 constexpr int kButtonWidth = 90;
@@ -91,8 +93,8 @@ void TInfoForm::setModel(const EndWindowModel& model) {
     if (model.resultPanel) {
         m_resLabel->setText(toQt(model.resultText));
         const int markLeft = dpiScaled(model.markLeft);
-        m_resLabel->setGeometry(dpiScaled(kMsgLeft), dpiScaled(model.resultTop),
-                                markLeft - dpiScaled(kMsgLeft) - 8 * s, 40 * s);
+        m_resLabel->setGeometry(dpiScaled(kResLeft), dpiScaled(model.resultTop),
+                                markLeft - dpiScaled(kResLeft) - 8 * s, 40 * s);
         m_markLabel->setText(toQt(model.markText));
         m_markLabel->setGeometry(markLeft, 0, dpiScaled(kClientWidth) - markLeft - 8 * s,
                                  dpiScaled(kPanelHeight) - 8 * s);

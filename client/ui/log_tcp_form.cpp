@@ -66,7 +66,10 @@ TLogTCPForm::TLogTCPForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 void TLogTCPForm::line(const std::string& text) {
     // The text is converted here, on the caller's thread; the widget is
     // touched on its own.
-    const QString shown = toQt(text);
+    QString shown = toQt(text);
+    // Session codes are bytes 1..255; control bytes would draw as boxes.
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20) c = QChar(0x00B7);
     QMetaObject::invokeMethod(
         this, [this, shown] { addLine(shown); }, Qt::QueuedConnection);
 }

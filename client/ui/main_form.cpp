@@ -163,10 +163,13 @@ void TMainForm::buildMiddle() {
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_image1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_image1->setFocusPolicy(Qt::ClickFocus);
     auto* copy = new QAction(QStringLiteral("Копировать"), m_image1);
     copy->setObjectName(QStringLiteral("CopyItem"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    copy->setShortcutContext(Qt::WidgetShortcut);
+    // The whole window's Ctrl+C, except where a text field takes it for
+    // its own text and in the question text, which cannot be copied.
+    copy->setShortcutContext(Qt::WindowShortcut);
     connect(copy, &QAction::triggered, this, [this] {
         if (m_pictureMode == PictureMode::Picture && !m_picture.isNull())
             QApplication::clipboard()->setImage(m_picture);
@@ -271,10 +274,6 @@ void TMainForm::setUpKeys() {
          [this] { fontSmaller(); });
     keys({QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P)},
          [this] { guarded("FormKeyDown", [&] { m_flow.toggleLogWindow(); }); });
-    keys({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] {
-        if (m_pictureMode == PictureMode::Picture && !m_picture.isNull())
-            QApplication::clipboard()->setImage(m_picture);
-    });
     // A digit chooses its row; typing in ValueEdit keeps its digits.
     for (int row = 1; row <= kMaxAnswers; ++row) {
         keys({QKeySequence(Qt::Key_0 + row),

@@ -118,7 +118,7 @@ void StationUi::showEndWindow(const EndWindowModel& model) {
 }
 
 void StationUi::showTransferNotice() {
-    if (m_transfer) m_transfer->showNotice(m_main);
+    if (m_transfer) m_transfer->showNotice();
     // The buttons stand still while the answer travels.
     if (m_main) m_main->refresh();
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The small window "Идет передача данных на сервер. Подождите
-// пожалуйста..." shown on top, with the wait cursor, while the station
-// writes its records; it turns while the window thread waits.
+// The small panel "Идет передача данных на сервер. Подождите
+// пожалуйста..." (title "Quizora") shown on top of the test window, with
+// the wait cursor, while the station writes its records; it turns while
+// the window thread waits. It lies inside the test window rather than in a
+// window of its own, so it never takes the keyboard from the pupil.
 
-#include <QWidget>
+#include <QFrame>
 
 namespace quizora {
 class BusyIndicator;
@@ -11,13 +13,13 @@ class BusyIndicator;
 
 namespace quizora::cln {
 
-class TTransferForm : public QWidget {
+class TTransferForm : public QFrame {
     Q_OBJECT
 public:
+    // Without a parent it is a small window of its own.
     explicit TTransferForm(QWidget* parent = nullptr);
 
-    // Shown over `over` (centred on it when given).
-    void showNotice(QWidget* over);
+    void showNotice();
     void hideNotice();
     bool noticeShown() const { return m_shown; }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,20 @@ inline TQuest question(const char* text, int kind, std::vector<std::pair<const c
     return q;
 }
 
+// Once a modal window of type T opens: `act` on it (which should close it).
+template <typename T>
+void whenModalOpens(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!modal) return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start(5);
+}
+
 class StationFixture {
 public:
     StationFixture() : m_server(exchangeDir(), m_dir.path() + "data/") {
@@ -131,6 +146,13 @@ public:
             std::move(start), cln::FlowServices{m_pacer, m_messages, m_random, &m_ui->logForm()},
             *m_ui);
         m_ui->attach(*m_flow);
+        QObject::connect(
+            m_ui.get(), &cln::StationUi::endWindowShown, m_ui.get(), [this](cln::TInfoForm* form) {
+                QTimer::singleShot(0, form, [this, form] {
+                    if (m_endLook) m_endLook(*form);
+                    QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+                });
+            });
         return m_flow->start();
     }
 
@@ -177,15 +199,10 @@ public:
         QTest::mouseClick(child<QPushButton>(form, "ConnectBtn"), Qt::LeftButton);
     }
 
-    // Presses "ОК" of the end window when it opens, after `look` has seen it.
+    // The end window, whenever it opens, is seen by `look` and closed with
+    // its "ОК" (without a look it is closed all the same).
     void whenEndWindowShows(std::function<void(cln::TInfoForm&)> look) {
-        QObject::connect(
-            m_ui.get(), &cln::StationUi::endWindowShown, m_ui.get(), [look](cln::TInfoForm* form) {
-                QTimer::singleShot(0, form, [form, look] {
-                    if (look) look(*form);
-                    QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-                });
-            });
+        m_endLook = std::move(look);
     }
 
 private:
@@ -196,6 +213,7 @@ private:
     StdRandom m_random{3};
     std::unique_ptr<cln::StationUi> m_ui;
     std::unique_ptr<cln::StationFlow> m_flow;
+    std::function<void(cln::TInfoForm&)> m_endLook;
 };
 
 }  // namespace quizora::testing

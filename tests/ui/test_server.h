@@ -6,6 +6,7 @@
 // wanted number of pupils has registered.
 
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,10 +88,13 @@ public:
                 return srv::buildSingleTestList(m_testDir, m_title, m_panel, true, m_random,
                                                 m_messages);
             });
+            if (onStarted) onStarted();
         }
     }
 
     srv::RunSession* run() { return m_run.get(); }
+    // Called once "Начать тест" has published the package.
+    std::function<void()> onStarted;
     // The run's records as they lie in the exchange folder.
     std::vector<std::string> stationFiles(std::string_view kind) const {
         return m_reader ? m_reader->listStationFiles(kind) : std::vector<std::string>{};
