@@ -662,6 +662,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         m_qRichEdit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         return true;
     }
+    // The arrow stays by the splitter wherever the text box ends.
+    if (watched == m_qRichEdit && event->type() == QEvent::Resize) updateArrow();
     if (watched == m_qRichEdit &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);

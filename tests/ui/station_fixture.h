@@ -131,7 +131,8 @@ public:
         else
             ini += "NetDir=" + exchangeDir() + "\r\n";
         ini += "Shuffle=0\r\nStayOnTop=0\r\n";
-        for (const auto& l : lines) ini += l + "\r\n";
+        // The file is Windows-1251, as a school's editor saves it.
+        for (const auto& l : lines) ini += utf8ToCp1251(l) + "\r\n";
         m_dir.write("cfg/quizcln.ini", ini);
     }
 
