@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -290,6 +291,9 @@ void TMainForm::buildExchange(QVBoxLayout* body) {
 }
 
 void TMainForm::buildRun(QVBoxLayout* body) {
+    // Three rows, so that the narrowest window still shows every control:
+    // multi-test and archive; count and the choice of questions; time,
+    // marks and the start button.
     auto* first = new QHBoxLayout;
     m_multiTestCB = new QCheckBox(QStringLiteral("Мультитест"), this);
     m_multiTestCB->setObjectName(QStringLiteral("MultiTestCB"));
@@ -299,22 +303,12 @@ void TMainForm::buildRun(QVBoxLayout* body) {
     m_variantsBtn = new QPushButton(QStringLiteral("Генератор вариантов (HTML)"), this);
     m_variantsBtn->setObjectName(QStringLiteral("VariantsBtn"));
     m_variantsBtn->setAutoDefault(false);
-    m_marksLabel = label(QString(), this, "MarksLabel");
-    QFont bold = m_marksLabel->font();
-    bold.setBold(true);
-    m_marksLabel->setFont(bold);
-    m_scaleBtn =
-        toolButton("ScaleBtn", int(ServerGlyph::Scale), QStringLiteral("Настройка шкалы отметок"));
     m_arcBtn = toolButton("ArcBtn", int(ServerGlyph::Archive),
                           QStringLiteral("Результаты прошлых тестов"));
     first->addWidget(m_multiTestCB);
     first->addWidget(m_multiSetBtn);
     first->addWidget(m_variantsBtn);
     first->addStretch();
-    first->addWidget(label(QStringLiteral("Отметки:"), this, "MarksCaption"));
-    first->addWidget(m_marksLabel);
-    first->addWidget(m_scaleBtn);
-    first->addSpacing(dpiScaled(16));
     first->addWidget(m_arcBtn);
     body->addLayout(first);
 
@@ -324,11 +318,14 @@ void TMainForm::buildRun(QVBoxLayout* body) {
     QPalette green = m_qTotalLabel->palette();
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
     m_qTotalLabel->setPalette(green);
+    QFont bold = m_qTotalLabel->font();
+    bold.setBold(true);
     m_qTotalLabel->setFont(bold);
     m_qTotalLabel->setMinimumWidth(dpiScaled(36));
     m_qTotalLabel->setToolTip(QStringLiteral("Двойной щелчок - выбрать все вопросы"));
     auto* countLabel = label(QStringLiteral("Вопросы:"), this, "QActualLabel");
     countLabel->setBuddy(m_qActualSE);
+    countLabel->setMinimumWidth(dpiScaled(64));
     second->addWidget(countLabel);
     second->addWidget(m_qActualSE);
     second->addWidget(label(QStringLiteral("из"), this, "OfLabel"));
@@ -336,8 +333,9 @@ void TMainForm::buildRun(QVBoxLayout* body) {
 
     m_selectGB = new QGroupBox(QStringLiteral(" Выбор вопросов "), this);
     m_selectGB->setObjectName(QStringLiteral("SelectGB"));
-    auto* select = new QHBoxLayout(m_selectGB);
+    auto* select = new QGridLayout(m_selectGB);
     select->setContentsMargins(dpiScaled(6), dpiScaled(2), dpiScaled(6), dpiScaled(4));
+    select->setVerticalSpacing(dpiScaled(2));
     m_randomRB = new QRadioButton(QStringLiteral("случайный"), m_selectGB);
     m_randomRB->setObjectName(QStringLiteral("RandomRB"));
     m_succRB = new QRadioButton(QStringLiteral("подряд"), m_selectGB);
@@ -346,34 +344,48 @@ void TMainForm::buildRun(QVBoxLayout* body) {
     m_toSE = spin("ToSE", m_selectGB);
     m_diffVarCB = new QCheckBox(QStringLiteral("разные варианты"), m_selectGB);
     m_diffVarCB->setObjectName(QStringLiteral("DiffVarCB"));
-    auto* modes = new QVBoxLayout;
-    modes->addWidget(m_randomRB);
-    modes->addWidget(m_succRB);
-    select->addLayout(modes);
-    select->addWidget(label(QStringLiteral("от"), m_selectGB, "FromLabel"));
-    select->addWidget(m_fromSE);
-    select->addWidget(label(QStringLiteral("до"), m_selectGB, "ToLabel"));
-    select->addWidget(m_toSE);
-    select->addWidget(m_diffVarCB);
+    select->addWidget(m_randomRB, 0, 0);
+    select->addWidget(m_succRB, 1, 0);
+    auto* range = new QHBoxLayout;
+    range->addWidget(label(QStringLiteral("от"), m_selectGB, "FromLabel"));
+    range->addWidget(m_fromSE);
+    range->addWidget(label(QStringLiteral("до"), m_selectGB, "ToLabel"));
+    range->addWidget(m_toSE);
+    select->addLayout(range, 0, 1);
+    select->addWidget(m_diffVarCB, 1, 1);
+    select->setColumnMinimumWidth(0, dpiScaled(100));
+    second->addSpacing(dpiScaled(16));
     second->addWidget(m_selectGB);
+    second->addStretch();
+    body->addLayout(second);
 
+    auto* third = new QHBoxLayout;
     m_timeSE = spin("TimeSE", this, true);
     auto* timeLabel = label(QStringLiteral("Время:"), this, "TimeLabel");
     timeLabel->setBuddy(m_timeSE);
+    timeLabel->setMinimumWidth(dpiScaled(64));
     m_saveTimeBtn =
         toolButton("SaveTimeBtn", int(ServerGlyph::Save), QStringLiteral("Сохранить новое время"));
-    second->addWidget(timeLabel);
-    second->addWidget(m_timeSE);
-    second->addWidget(label(QStringLiteral("мин"), this, "MinLabel"));
-    second->addWidget(m_saveTimeBtn);
-    second->addStretch();
-
+    m_marksLabel = label(QString(), this, "MarksLabel");
+    m_marksLabel->setFont(bold);
+    m_scaleBtn =
+        toolButton("ScaleBtn", int(ServerGlyph::Scale), QStringLiteral("Настройка шкалы отметок"));
+    third->addWidget(timeLabel);
+    third->addWidget(m_timeSE);
+    third->addWidget(label(QStringLiteral("мин"), this, "MinLabel"));
+    third->addWidget(m_saveTimeBtn);
+    third->addSpacing(dpiScaled(24));
+    third->addWidget(label(QStringLiteral("Отметки:"), this, "MarksCaption"));
+    third->addWidget(m_marksLabel);
+    third->addWidget(m_scaleBtn);
+    third->addStretch();
     m_netTestBtn = new QPushButton(QStringLiteral("Сетевое тестирование"), this);
     m_netTestBtn->setObjectName(QStringLiteral("NetTestBtn"));
-    m_netTestBtn->setMinimumHeight(dpiScaled(40));
+    m_netTestBtn->setMinimumHeight(dpiScaled(36));
+    m_netTestBtn->setMinimumWidth(dpiScaled(190));
     m_netTestBtn->setFont(bold);
-    second->addWidget(m_netTestBtn);
-    body->addLayout(second);
+    third->addWidget(m_netTestBtn);
+    body->addLayout(third);
 }
 
 void TMainForm::buildSessionPanel(QVBoxLayout* body) {

@@ -52,10 +52,12 @@ const char* const kEditButtonNames[kButtonCount] = {
     "CutBtn",       "CopyBtn",      "PasteBtn",       "UndoBtn",      "BoldBtn", "ItalicBtn",
     "UnderlineBtn", "SubScriptBtn", "SuperScriptBtn", "MonospaceBtn", "EqnBtn",
 };
-// What the formatting buttons show on their faces.
+// What the formatting buttons show on their faces; the first four draw a glyph.
 const char* const kEditButtonFaces[kButtonCount] = {
-    "✂", "⧉", "📋", "↶", "Ж", "К", "Ч", "x₂", "x²", "tt", "∑",
+    "", "", "", "", "Ж", "К", "Ч", "x₂", "x²", "tt", "∑",
 };
+const ServerGlyph kEditButtonGlyphs[4] = {ServerGlyph::Cut, ServerGlyph::Copy, ServerGlyph::Paste,
+                                          ServerGlyph::Undo};
 
 // The picture pane keeps this much when the window is at its narrowest.
 constexpr int kPaneMinWidth = 120;
@@ -124,7 +126,10 @@ void TQEditForm::buildToolBar(QVBoxLayout* layout) {
     bar->setSpacing(dpiScaled(1));
     for (int i = 0; i < kButtonCount; ++i) {
         QToolButton* b = barButton(kEditButtonNames[i], kEditButtons[i]);
-        b->setText(QString::fromUtf8(kEditButtonFaces[i]));
+        if (i < 4)
+            b->setIcon(serverGlyph(kEditButtonGlyphs[i]));
+        else
+            b->setText(QString::fromUtf8(kEditButtonFaces[i]));
         QFont f = b->font();
         if (kEditButtons[i] == EditorButton::Bold) f.setBold(true);
         if (kEditButtons[i] == EditorButton::Italic) f.setItalic(true);
@@ -299,6 +304,7 @@ void TQEditForm::buildAnswers(QVBoxLayout* layout) {
     auto* answers = new QGroupBox(toQt(answersCaption()), this);
     answers->setObjectName(QStringLiteral("AnswersGB"));
     auto* grid = new QGridLayout(answers);
+    m_answerGrid = grid;
     grid->setVerticalSpacing(dpiScaled(3));
     for (int i = 0; i < AnswerRows::kRows; ++i) {
         const auto s = static_cast<std::size_t>(i);
@@ -418,6 +424,8 @@ void TQEditForm::syncRows() {
         m_panelR[s]->setVisible(r.visible && preview);
         m_bEdit[s]->setVisible(r.visible && rows.pairs());
     }
+    // The right items share the width only for pairs.
+    m_answerGrid->setColumnStretch(2, rows.pairs() ? 1 : 0);
     m_syncing = false;
 }
 
@@ -446,7 +454,7 @@ void TQEditForm::syncPreview() {
         for (int i = 0; i < AnswerRows::kRows; ++i)
             if (m_engine.previewShowsRow(i))
                 m_crEdit[static_cast<std::size_t>(i)]->setRtf(
-                    m_engine.previewAnswerRtf(i, kPreviewBaseSize));
+                    m_engine.previewAnswerRtf(i, kAnswerPreviewSize));
         m_textPages->setCurrentWidget(m_qRichEdit);
     } else {
         m_textPages->setCurrentWidget(m_qMemo);

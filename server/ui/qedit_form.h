@@ -18,6 +18,7 @@
 #include "messages.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -45,7 +46,9 @@ class TQEditForm : public QDialog, private EditorMedia {
 public:
     // The question text's font and the preview's base size.
     static constexpr int kMemoFontPx = 15;
-    static constexpr int kPreviewBaseSize = 24;
+    static constexpr int kPreviewBaseSize = 16;
+    // The one-line answer previews stay inside their row.
+    static constexpr int kAnswerPreviewSize = 10;
 
     TQEditForm(Messages& messages, FileDialogs& files, QWidget* parent = nullptr);
     ~TQEditForm() override;
@@ -142,6 +145,7 @@ private:
     std::array<QLineEdit*, AnswerRows::kRows> m_bEdit{};
     std::array<QWidget*, AnswerRows::kRows> m_panelR{};
     std::array<RichTextView*, AnswerRows::kRows> m_crEdit{};
+    QGridLayout* m_answerGrid = nullptr;
     QPushButton* m_okBtn;
     QPushButton* m_cancelBtn;
 };

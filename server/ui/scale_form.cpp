@@ -121,8 +121,14 @@ void TScaleForm::fill() {
             item->setFlags(flags);
         }
     }
-    // The grid is only shown for a special scale.
+    // The grid is only shown for a special scale, with room for the rows
+    // of a five-mark scale and the blank ones below them.
+    const int rowHeight = m_scaleSG->verticalHeader()->defaultSectionSize();
+    m_scaleSG->setMinimumHeight(m_scaleSG->horizontalHeader()->sizeHint().height() +
+                                std::min(rows, ScaleGrid::kMinMarkRows) * rowHeight +
+                                2 * m_scaleSG->frameWidth());
     m_scaleSG->setVisible(!m_grid.standard());
+    layout()->activate();
     setFixedHeight(std::max(dpiScaled(m_grid.windowHeight()), minimumSizeHint().height()));
     m_filling = false;
 }

@@ -222,6 +222,42 @@ QPixmap drawGlyph(ServerGlyph which) {
             if (which == ServerGlyph::SoundFile) folder(p);
             break;
         }
+        case ServerGlyph::Cut:
+            p.setPen(QPen(kInk, 1.8));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(3, 14, 7, 7));
+            p.drawEllipse(QRectF(14, 14, 7, 7));
+            p.drawLine(QPointF(8, 15), QPointF(17, 3));
+            p.drawLine(QPointF(16, 15), QPointF(7, 3));
+            break;
+        case ServerGlyph::Copy:
+            sheet(p, QRectF(3, 2, 12, 15));
+            sheet(p, QRectF(9, 7, 12, 15));
+            break;
+        case ServerGlyph::Paste:
+            p.setPen(QPen(QColor(120, 80, 30), 1.3));
+            p.setBrush(QColor(200, 160, 100));
+            p.drawRoundedRect(QRectF(3, 4, 16, 18), 2, 2);
+            p.setBrush(QColor(180, 180, 190));
+            p.drawRect(QRectF(7, 2, 8, 4));
+            sheet(p, QRectF(10, 9, 11, 13));
+            break;
+        case ServerGlyph::Undo: {
+            QPainterPath path;
+            path.moveTo(6, 12);
+            path.cubicTo(8, 4, 20, 5, 20, 14);
+            p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
+            QPainterPath head;
+            head.moveTo(2, 9);
+            head.lineTo(9, 8);
+            head.lineTo(6, 15);
+            head.closeSubpath();
+            p.setBrush(kInk);
+            p.drawPath(head);
+            break;
+        }
     }
     return pm;
 }

@@ -36,6 +36,10 @@ enum class ServerGlyph {
     Magnify,
     Sound,
     SoundFile,
+    Cut,
+    Copy,
+    Paste,
+    Undo,
 };
 QIcon serverGlyph(ServerGlyph which);
 
