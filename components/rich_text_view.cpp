@@ -40,8 +40,9 @@ void RichTextView::replaceDocument(QTextDocument* document) {
     const int horizontal = horizontalScrollBar()->value();
     setDocument(document);  // the previous document, our child, goes
     // Lay the whole document out now, so the scroll ranges are its own
-    // before the old position is put back.
-    document->documentLayout()->documentSize();
+    // before the old position is put back. From the top nothing needs it,
+    // and a long document (an illustration) is laid out as it is shown.
+    if (vertical > 0 || horizontal > 0) document->documentLayout()->documentSize();
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
     m_hint = QSize();
