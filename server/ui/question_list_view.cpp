@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 const QColor kHighlight(212, 234, 255);
 constexpr int kTextLeft = 5;
 constexpr int kMarkLeft = 2;
+// Rows whose width is measured as drawn; the others are summed.
+constexpr std::size_t kMeasuredRows = 32;
 
 // Rows as the catalog sees them: its selection, its focus row.
 class QuestionDelegate : public QStyledItemDelegate {
@@ -117,8 +120,10 @@ QuestionListView::QuestionListView(const Catalog& catalog, QWidget* parent)
 
 void QuestionListView::measure() {
     // The horizontal range: the widest row plus the width of an "x". Every
-    // label is first summed from a table of the code page's advances; only
-    // the rows that could be the widest are then measured as drawn.
+    // label is summed from a table of the code page's advances (as the
+    // system's text width is: no kerning); the few widest by that sum are
+    // then measured as drawn, so that shaping costs the same for ten rows
+    // as for ten thousand.
     const QFontMetrics fm(font());
     int advance[256];
     for (int c = 0; c < 256; ++c) {
@@ -126,19 +131,18 @@ void QuestionListView::measure() {
         advance[c] = c < 32 ? 0 : fm.horizontalAdvance(toQt(std::string_view(&byte, 1)));
     }
     const auto& rows = m_catalog.questions().rows();
-    std::vector<int> estimate(rows.size());
-    int most = 0;
+    std::vector<std::pair<int, std::size_t>> estimate(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         int w = 0;
         for (unsigned char c : rows[i].label) w += advance[c];
-        estimate[i] = w;
-        most = std::max(most, w);
+        estimate[i] = {w, i};
     }
+    const std::size_t measured = std::min<std::size_t>(estimate.size(), kMeasuredRows);
+    std::partial_sort(estimate.begin(), estimate.begin() + static_cast<std::ptrdiff_t>(measured),
+                      estimate.end(), std::greater<>());
     int widest = 0;
-    const int floor = most - most / 10 - fm.averageCharWidth() * 2;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (estimate[i] >= floor)
-            widest = std::max(widest, fm.horizontalAdvance(toQt(rows[i].label)));
+    for (std::size_t k = 0; k < measured; ++k)
+        widest = std::max(widest, fm.horizontalAdvance(toQt(rows[estimate[k].second].label)));
     m_widest = widest;
     static_cast<QuestionDelegate*>(m_delegate)
         ->setWidth(widest + fm.horizontalAdvance(QLatin1Char('x')) + dpiScaled(kTextLeft));
