@@ -274,7 +274,11 @@ void TextViewer::paintEvent(QPaintEvent*) {
 
 void TextViewer::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    // A view scrolled to its end (the newest lines) stays there.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() > 0 && bar->value() == bar->maximum();
     updateScrollBars();
+    if (atEnd) bar->setValue(bar->maximum());
 }
 
 void TextViewer::changeEvent(QEvent* event) {

@@ -143,6 +143,7 @@ TArchiveForm::TArchiveForm(ServerSettings& settings, Messages& messages, FileDia
     for (QPushButton* b : {m_copyBtn, m_saveBtn, m_excelBtn, m_printBtn}) bar->addWidget(b);
     bar->addWidget(close);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pages, 1);
     layout->addLayout(bar);
     resize(dpiScaled(kWidth), dpiScaled(kHeight));
@@ -195,7 +196,12 @@ QWidget* TArchiveForm::buildSearchPage() {
     auto* toLabel = new QLabel(QStringLiteral("до"), page);
     m_toCB = new QComboBox(page);
     m_toCB->setObjectName(QStringLiteral("ToCB"));
-    for (QComboBox* c : {m_fromCB, m_toCB}) c->setFont(courier());
+    for (QComboBox* c : {m_fromCB, m_toCB}) {
+        c->setFont(courier());
+        // " dd.mm.yyyy" whole.
+        c->setMinimumContentsLength(11);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     m_grid = new HitGridView(m_engine, page);
 
     auto* top = new QGridLayout;
@@ -214,6 +220,7 @@ QWidget* TArchiveForm::buildSearchPage() {
     top->addLayout(dates, 1, 0, 1, 6);
     top->setColumnStretch(4, 1);
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
 

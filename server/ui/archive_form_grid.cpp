@@ -123,6 +123,11 @@ void HitGridView::refresh() {
     m_model.refresh();
     for (int c = 0; c < ArchiveWindow::kColumns; ++c)
         setColumnWidth(c, dpiScaled(m_engine.columnWidth(c)));
+    // The widths are designed for a small system font; a date must still
+    // fit whole in the font the grid has here.
+    const int date = fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) +
+                     2 * dpiScaled(ArchiveWindow::kCellPadding) + dpiScaled(6);
+    if (columnWidth(0) < date) setColumnWidth(0, date);
     horizontalHeader()->viewport()->update();
 }
 

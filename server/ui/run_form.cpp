@@ -97,6 +97,8 @@ TRunForm::TRunForm(RunSession& run, RunFormHost host, Messages& messages, FileDi
     layout->addWidget(m_pageControl, 1);
     layout->addWidget(buildBottomBar());
     bindKeys();
+    m_chartBox->viewport()->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
 
     preview = [this](const PrintJob& job) {
         StayOnTopGuard guard;
@@ -492,6 +494,13 @@ void TRunForm::resizeEvent(QResizeEvent* event) {
 void TRunForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     updateViewports();
+}
+
+bool TRunForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize &&
+        (watched == m_chartBox->viewport() || watched == m_grid->viewport()))
+        updateViewports();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TRunForm::updateViewports() {

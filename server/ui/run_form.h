@@ -101,6 +101,9 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The grid's and the chart box's own resizes (a page shown the first
+    // time, a scroll bar coming or going).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Then = std::function<void()>;

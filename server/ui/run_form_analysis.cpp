@@ -55,8 +55,7 @@ QWidget* TRunForm::buildAnalysisPage() {
     m_chartBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_chart = new AnalysisChart;
     m_chartBox->setWidget(m_chart);
-    m_chartBox->setFixedHeight(dpiScaled(kChartHeight) + 2 * m_chartBox->frameWidth() +
-                               m_chartBox->horizontalScrollBar()->sizeHint().height());
+    m_chartBox->setFixedHeight(dpiScaled(kChartHeight) + 2 * m_chartBox->frameWidth());
 
     // The picture button sits under the selected bar's centre.
     m_picStrip = new QWidget(page);
@@ -115,6 +114,11 @@ void TRunForm::refreshAnalysis() {
 void TRunForm::refreshAnalysisView() {
     const AnalysisView& view = m_run.monitor()->view();
     m_chart->setPicture(chartPicture(view));
+    // The box grows by the scroll bar's height only while the chart scrolls.
+    const int height =
+        dpiScaled(kChartHeight) + 2 * m_chartBox->frameWidth() +
+        (view.layout().scrolls ? m_chartBox->horizontalScrollBar()->sizeHint().height() : 0);
+    if (m_chartBox->height() != height) m_chartBox->setFixedHeight(height);
     QStringList lines;
     std::vector<TextLineStyle> styles;
     for (const TextAreaLine& l : view.text()) {

@@ -1,5 +1,6 @@
 #include "run_form_chart.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -58,11 +59,15 @@ void AnalysisChart::paintEvent(QPaintEvent*) {
     p.drawLine(a.horizontalLeft, a.horizontalY, a.horizontalRight, a.horizontalY);
     p.drawLine(a.tickLeft, a.tick100, a.tickRight, a.tick100);
     p.drawLine(a.tickLeft, a.tick50, a.tickRight, a.tick50);
+    const int labelWidth = a.tickLeft - 2;
     QFont f(QStringLiteral("Arial"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(11);  // 8 points at the designed 96 dpi
+    // 8 points at the designed 96 dpi, smaller where the font is wider.
+    for (int px = 11; px > 6; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(QStringLiteral("100%")) <= labelWidth) break;
+    }
     p.setFont(f);
-    const int labelWidth = a.tickLeft - 2;
     const int labelHeight = 13;
     p.drawText(QRect(0, a.label100Y, labelWidth, labelHeight), Qt::AlignRight | Qt::AlignTop,
                QStringLiteral("100%"));

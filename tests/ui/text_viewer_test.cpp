@@ -116,4 +116,11 @@ TEST(TextViewerLarge, AMillionLinesAskOnlyForTheScreen) {
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 1'000'000 - view.visibleLineCount());
     EXPECT_LT(lines->asked.size(), 100u);
     EXPECT_EQ(*lines->asked.rbegin(), 999'999);
+    // At its end it stays there when the view grows or shrinks.
+    view.resize(400, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(view.firstVisibleLine(), 1'000'000 - view.visibleLineCount());
+    view.resize(400, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(view.firstVisibleLine(), 1'000'000 - view.visibleLineCount());
 }

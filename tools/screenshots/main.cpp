@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "run_screens.h"
 #include "station_screens.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     const QString samples = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                      : QStringLiteral(QUIZORA_SOURCE_DIR "/resources/sample-tests");
     QStringList written = quizora::shots::renderStationScreens(out, samples);
+    written += quizora::shots::renderRunScreens(out, samples);
     for (const QString& file : written) std::printf("%s\n", file.toUtf8().constData());
     std::printf("%lld pictures\n", static_cast<long long>(written.size()));
     return written.isEmpty() ? 1 : 0;
