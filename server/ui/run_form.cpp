@@ -134,6 +134,8 @@ TRunForm::TRunForm(RunSession& run, RunFormHost host, Messages& messages, FileDi
 
 TRunForm::~TRunForm() {
     m_timer.stop();
+    // A poll still running finishes first; what it brings is not drawn.
+    disconnect(m_poller.get(), nullptr, this, nullptr);
     m_poller.reset();
 }
 
