@@ -275,8 +275,9 @@ RunOutcome StationFlow::afterRun(RunOutcome outcome, int shownBefore) {
     switch (outcome) {
         case RunOutcome::Continue:
         case RunOutcome::Refused:
-            if (m_test->running() && m_test->shownCount() != shownBefore) loadMedia();
+            // The question is on screen before its loader may ask anything.
             m_windows.refreshTest();
+            if (m_test->running() && m_test->shownCount() != shownBefore) loadMedia();
             break;
         case RunOutcome::Ignored:
             break;
