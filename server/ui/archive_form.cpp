@@ -537,8 +537,8 @@ PrintJob TArchiveForm::printJob() const {
         std::vector<ArchivePrintPage> pages;
     };
     auto pages = std::make_shared<Pages>();
-    pages->count = m_engine.printPageCount();
-    for (int p = 1; p <= pages->count; ++p) pages->pages.push_back(m_engine.printPage(p));
+    pages->pages = m_engine.printPages();
+    pages->count = static_cast<int>(pages->pages.size());
     job.pageCount = [pages] { return pages->count; };
     job.drawPage = [pages](QPainter& painter, int page, const PageSurface& s) {
         if (page < 1 || page > pages->count) return;

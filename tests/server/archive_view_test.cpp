@@ -301,6 +301,18 @@ TEST_F(ArchiveWindowTest, PrintFillsPagesOfThirtySevenLessTheHeader) {
     EXPECT_EQ(results(win.printPage(1)), 33);
     EXPECT_EQ(results(win.printPage(2)), 7);
     EXPECT_EQ(win.printPage(2).texts[2].text, "2");
+    // All pages at once, as the preview takes them, are the same pages.
+    const auto pages = win.printPages();
+    ASSERT_EQ(pages.size(), 2u);
+    for (int p = 1; p <= 2; ++p) {
+        const ArchivePrintPage one = win.printPage(p);
+        const ArchivePrintPage& all = pages[static_cast<std::size_t>(p - 1)];
+        ASSERT_EQ(all.texts.size(), one.texts.size());
+        for (std::size_t i = 0; i < one.texts.size(); ++i) {
+            EXPECT_EQ(all.texts[i].text, one.texts[i].text);
+            EXPECT_EQ(all.texts[i].y, one.texts[i].y);
+        }
+    }
 }
 
 TEST_F(ArchiveWindowTest, MoveToArchiveAsksAgainThenMovesTheWholeDatabase) {

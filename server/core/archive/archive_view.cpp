@@ -453,7 +453,20 @@ int ArchiveWindow::printPageCount() const {
 }
 
 ArchivePrintPage ArchiveWindow::printPage(int page) const {
+    return pageOf(resultsText(), page);
+}
+
+std::vector<ArchivePrintPage> ArchiveWindow::printPages() const {
+    // The text is made once: a search of many hits prints many pages.
     const std::vector<std::string> text = resultsText();
+    const int count = printPageCount();
+    std::vector<ArchivePrintPage> pages;
+    pages.reserve(static_cast<std::size_t>(count));
+    for (int p = 1; p <= count; ++p) pages.push_back(pageOf(text, p));
+    return pages;
+}
+
+ArchivePrintPage ArchiveWindow::pageOf(const std::vector<std::string>& text, int page) const {
     const int h = headerLines(text);
     const int perPage = kPrintLines - h;
     ArchivePrintPage out;

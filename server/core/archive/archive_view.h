@@ -177,6 +177,8 @@ public:
     int printPageCount() const;
     // Page 1 to printPageCount().
     ArchivePrintPage printPage(int page) const;
+    // All of them at once, for the preview.
+    std::vector<ArchivePrintPage> printPages() const;
 
     // --- web-page reports ---
 
@@ -191,6 +193,7 @@ private:
     bool loadFile(const std::string& folder, const std::string& name);
     void searchAgain();
     const ArchiveHit* hitAt(int row) const;
+    ArchivePrintPage pageOf(const std::vector<std::string>& text, int page) const;
     std::optional<std::string> openReport(std::string_view stamp, const std::string& archiveDir);
 
     std::string m_programFolder;
