@@ -454,7 +454,7 @@ void TMainForm::connectControls() {
     connect(m_scaleBtn, &QToolButton::clicked, this,
             [this] { operation([this] { m_dialogs->editScale(m_console->settings().marks); }); });
     connect(m_arcBtn, &QToolButton::clicked, this,
-            [this] { m_dialogs->showArchive(m_console->resultsDatabase()); });
+            [this] { m_dialogs->showArchive(m_console->settings()); });
     connect(m_saveTimeBtn, &QToolButton::clicked, this,
             [this] { operation([this] { m_console->saveTimeAndCount(); }); });
     connect(m_netTestBtn, &QPushButton::clicked, this, &TMainForm::startNetworkTest);

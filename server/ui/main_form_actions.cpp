@@ -226,7 +226,7 @@ void TMainForm::moveDown() {
 void TMainForm::listQuestions() {
     std::optional<QuestionListing> listing;
     listing = m_console->catalog().listQuestions();
-    if (listing) m_dialogs->showListing(*listing);
+    if (listing) m_dialogs->showListing(*listing, m_console->settings().folders().data);
 }
 
 // --- exports and import
@@ -314,7 +314,7 @@ void TMainForm::startNetworkTest() {
     setWindowTitle(toQt(m_console->caption()));
     // The main window is hidden while the session window is open.
     hide();
-    m_dialogs->runSession(*run, *m_console);
+    m_dialogs->runSession(*run, *m_console, [this] { toggleLogWindow(); });
     m_console->runClosed(*run);
     run.reset();
     if (!m_ended) show();

@@ -3,11 +3,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "archive_form.h"
 #include "batch_form.h"
 #include "catalog/catalog_rules.h"
 #include "cp1251.h"
@@ -16,12 +16,12 @@
 #include "file_util.h"
 #include "help_form.h"
 #include "html_paths_form.h"
-#include "listing_form.h"
+#include "log_form.h"
 #include "multi_form.h"
 #include "new_test_form.h"
 #include "qedit_form.h"
 #include "qt_text.h"
-#include "run_placeholder.h"
+#include "run_form.h"
 #include "scale_form.h"
 #include "server_art.h"
 #include "stay_on_top.h"
@@ -37,6 +37,7 @@ ServerDialogs::~ServerDialogs() {
     delete m_newTest.data();
     delete m_multi.data();
     delete m_help.data();
+    delete m_archive.data();
 }
 
 int ServerDialogs::execModal(QWidget* dialog, const std::function<int()>& exec) {
@@ -128,8 +129,31 @@ void ServerDialogs::generateVariants(Console& console) {
     m_variantsFolder = form.folder();
 }
 
-void ServerDialogs::showListing(const QuestionListing& listing) {
-    TListingForm form(listing, m_messages, m_files, m_owner);
+namespace {
+
+// The listing's lines as the answer-log view styles them.
+std::vector<LogLine> listingLogLines(const std::vector<ListingLine>& lines) {
+    std::vector<LogLine> out;
+    out.reserve(lines.size());
+    for (const ListingLine& l : lines) {
+        LogStyle style = LogStyle::Plain;
+        if (l.style == ListingStyle::Heading) style = LogStyle::Question;
+        if (l.style == ListingStyle::Answer) style = LogStyle::Answer;
+        out.push_back({l.text, style});
+    }
+    return out;
+}
+
+}  // namespace
+
+void ServerDialogs::showListing(const QuestionListing& listing, const std::string& saveFolder) {
+    TLogForm form(m_messages, m_files, m_owner);
+    form.setWindowTitle(toQt(listingCaption()));
+    form.setSaveFolder(saveFolder);
+    form.setSaveDialog(toQt(listingSaveTitle()), toQt(listingSaveFilter()),
+                       toQt(listingDefaultExt()));
+    // Shown as the list shows questions: plain text, marks as blanks.
+    form.showLines(listing.title, listingLogLines(listing.lines), true);
     execModal(&form, [&] { return form.exec(); });
 }
 
@@ -172,32 +196,20 @@ void ServerDialogs::showAbout() {
     execModal(&about, [&] { return about.exec(); });
 }
 
-void ServerDialogs::showArchive(const std::string& database) {
-    QDialog window(m_owner);
-    window.setObjectName(QStringLiteral("ArchiveForm"));
-    window.setWindowTitle(QStringLiteral("Результаты прошлых тестов"));
-    window.resize(dpiScaled(760), dpiScaled(520));
-    auto* text = new QPlainTextEdit(&window);
-    text->setObjectName(QStringLiteral("ArchiveMemo"));
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setFont(pixelFont(QStringLiteral("Courier New"), 13));
-    const auto bytes = readFile(database);
-    text->setPlainText(bytes && !bytes->empty() ? toQt(*bytes)
-                                                : QStringLiteral("Архив результатов пуст."));
-    auto* buttons = new QDialogButtonBox(&window);
-    auto* close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::AcceptRole);
-    close->setObjectName(QStringLiteral("CloseBtn"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(text, 1);
-    layout->addWidget(buttons);
-    execModal(&window, [&] { return window.exec(); });
+void ServerDialogs::showArchive(ServerSettings& settings) {
+    if (!m_archive) m_archive = new TArchiveForm(settings, m_messages, m_files, m_owner);
+    execModal(m_archive, [&] { return m_archive->showArchive(); });
 }
 
-void ServerDialogs::runSession(RunSession& run, Console& console) {
-    RunPlaceholder form(run, console, nullptr);
+void ServerDialogs::runSession(RunSession& run, Console& console,
+                               std::function<void()> toggleTcpLog) {
+    RunFormHost host = runFormHost(console);
+    host.toggleTcpLog = std::move(toggleTcpLog);
+    // The catalog window is hidden meanwhile; the session window stands alone.
+    TRunForm form(run, std::move(host), m_messages, m_files, nullptr);
     execModal(&form, [&] { return form.exec(); });
+    // The archive reads the results of this run at its next showing.
+    if (m_archive) m_archive->runStored();
 }
 
 }  // namespace quizora::srv

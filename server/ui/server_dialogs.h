@@ -35,7 +35,7 @@ class THtmlPathsForm;
 class TBatchForm;
 class TVariantsForm;
 class THelpForm;
-class TListingForm;
+class TArchiveForm;
 class RunSession;
 
 class ServerDialogs : public QObject,
@@ -70,15 +70,16 @@ public:
     int batchExport(Console& console);
     // "Генератор вариантов в формате HTML".
     void generateVariants(Console& console);
-    // The question listing ("Вопросы и ответы").
-    void showListing(const QuestionListing& listing);
+    // The question listing ("Вопросы и ответы") in the answer-log view.
+    void showListing(const QuestionListing& listing, const std::string& saveFolder);
     // Help at one of its pages ("catalog", "editor", "network", "results").
     void showHelp(const QString& page);
     void showAbout();
-    // The results of past runs (the results database).
-    void showArchive(const std::string& database);
-    // The session window of a run, modal, until the run is closed.
-    void runSession(RunSession& run, Console& console);
+    // "Результаты прошлых тестов": the results archive window, modal.
+    void showArchive(ServerSettings& settings);
+    // The session window of a run, modal, until the run is closed;
+    // `toggleTcpLog` is its Ctrl+Alt+Shift+P.
+    void runSession(RunSession& run, Console& console, std::function<void()> toggleTcpLog);
 
     // The windows once made (for tests and screenshots); null before.
     TQEditForm* editForm() const;
@@ -105,6 +106,8 @@ private:
     QPointer<TNewTestForm> m_newTest;
     QPointer<TMultiForm> m_multi;
     QPointer<THelpForm> m_help;
+    // Kept, so that a loaded archive is not read again until a run is stored.
+    QPointer<TArchiveForm> m_archive;
     std::string m_version;
     std::string m_variantsFolder;
     std::string m_batchFolder;

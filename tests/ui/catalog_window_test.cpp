@@ -16,10 +16,14 @@
 #include <QTcpServer>
 #include <QToolButton>
 
+#include "archive/answer_log_view.h"
 #include "catalog_fixture.h"
 #include "help_form.h"
+#include "log_form.h"
 #include "log_tcp_form.h"
 #include "qt_text.h"
+#include "run_form.h"
+#include "text_util.h"
 
 namespace quizora::testing {
 namespace {
@@ -257,6 +261,68 @@ TEST(CatalogWindow, HelpShowsTheProgramsOwnPagesAndAboutItsVersion) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_F1);
     EXPECT_EQ(version, QStringLiteral("Версия 9.9"));
+}
+
+TEST(CatalogWindow, ListingShowsTheSavedQuestionsWithTheirAnswers) {
+    CatalogFixture f;
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    const auto saved = f.saved(f.root + "01-arifmetika/");
+    std::vector<srv::LogLine> lines;
+    QString caption;
+    f.onDialog<srv::TLogForm>(form, [&](srv::TLogForm* log) {
+        caption = log->windowTitle();
+        lines = log->view().lines();
+        log->accept();
+    });
+    f.messages.answers = {true};
+    child<QToolButton>(form, "ListBtn")->click();
+    ASSERT_EQ(f.messages.entries.size(), 1u);
+    EXPECT_EQ(f.messages.entries[0].text, cp("Включать в список ответы на вопросы?"));
+    EXPECT_EQ(caption, QStringLiteral("Вопросы и ответы"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].style, srv::LogStyle::Question);
+    EXPECT_TRUE(startsWith(lines[0].text, " 1. ")) << lines[0].text;
+    // Every question and, below it, every one of its answers.
+    int questions = 0;
+    int answers = 0;
+    for (const auto& l : lines) {
+        if (l.style == srv::LogStyle::Answer) ++answers;
+        if (l.style == srv::LogStyle::Question && l.text.find(". ") == 2) ++questions;
+    }
+    int expectedAnswers = 0;
+    for (const TQuest& q : saved) expectedAnswers += q.Count;
+    EXPECT_EQ(answers, expectedAnswers);
+    EXPECT_GE(questions, static_cast<int>(saved.size()));
+}
+
+TEST(CatalogWindow, NetworkTestOpensTheSessionWindowInPlaceOfTheCatalog) {
+    CatalogFixture f;
+    const std::string exchange = f.dir().path() + "net/";
+    std::filesystem::create_directories(exchange);
+    f.writeIni("[General]\r\nTestDir=" + f.root + "\r\nNetDir=" + exchange + "\r\n");
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    QString caption;
+    bool catalogHidden = false;
+    bool announced = false;
+    f.onDialog<srv::TRunForm>(form, [&](srv::TRunForm* run) {
+        caption = run->windowTitle();
+        catalogHidden = !form->isVisible();
+        announced = fileExists(exchange + "srvready.0");
+        // Closing asks first; Yes ends the run.
+        f.messages.answers = {true};
+        run->reject();
+    });
+    f.messages.defaultAnswer = true;
+    child<QPushButton>(form, "NetTestBtn")->click();
+    EXPECT_EQ(caption, QStringLiteral("Quizora Server: сессия 0"));
+    EXPECT_TRUE(catalogHidden);
+    EXPECT_TRUE(announced);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->console().runOpen());
+    // The run cleaned the exchange folder when it closed.
+    EXPECT_FALSE(fileExists(exchange + "srvready.0"));
 }
 
 }  // namespace
