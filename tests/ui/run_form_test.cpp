@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "log_form.h"
@@ -169,6 +170,8 @@ TEST_F(RunFormTest, GridShowsStatusesSortsByHeadingAndOpensAnAnswerLog) {
 
     auto* grid = child<ResultGridView>(&form, "ResultGrid");
     ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->columnWidth(0), 290);
+    EXPECT_EQ(grid->columnWidth(3), 89);
     // Sorted by result, descending, at the start.
     EXPECT_THAT(column(form, 0), ElementsAre(cp("Антонов"), cp("Борисов"), cp("Власов")));
     const ResultGrid& shown = grid->gridModel().grid();
@@ -265,6 +268,17 @@ TEST_F(RunFormTest, AnalysisShowsABarPerQuestionAndTheTextOfThePointedOne) {
     EXPECT_GT(chart->picture().bars[0].size(), 1u);
     EXPECT_GT(chart->picture().bars[1].size(), 1u);
     EXPECT_EQ(chart->picture().bars[2].size(), 1u);
+    // Drawn: the first question half right (red above 50%), the second all
+    // right (green up to the top).
+    const QImage image = chart->grab().toImage();
+    const ChartLevels& levels = chart->picture().levels;
+    const QColor top0 = image.pixelColor(chart->barCentre(0).x(), levels.level(95));
+    const QColor top1 = image.pixelColor(chart->barCentre(1).x(), levels.level(95));
+    const QColor low0 = image.pixelColor(chart->barCentre(0).x(), levels.level(10));
+    EXPECT_EQ(top0.red(), 255);
+    EXPECT_LT(top0.green(), 255);
+    EXPECT_GT(top1.green(), top1.red());
+    EXPECT_GT(low0.green(), low0.red());
 
     // Hover the second bar: its number and text, then the answers.
     QTest::mouseMove(chart, chart->barCentre(1));
@@ -373,4 +387,39 @@ TEST_F(RunFormTest, FullArchiveToggleDecidesTheWebPageAndTheSetting) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(f.dir().exists("data/DB/2024-05-17_10-15-00.html"));
     EXPECT_THAT(f.readData("alltests"), HasSubstr("@2024-05-17_10-15-00 "));
+}
+
+// The poll runs on a thread of its own: the window goes on handling events
+// meanwhile, and a click that needs the engine waits for the poll's end.
+TEST_F(RunFormTest, ThePollLeavesTheWindowFreeAndClicksWaitForIt) {
+    TRunForm& form = *f.form;
+    startTest();
+    for (int i = 0; i < 60; ++i)
+        f.writeStation({"WORK" + std::to_string(i) + "@" + std::to_string(100 + i),
+                        cp("Ученик ") + std::to_string(100 + i),
+                        "04:00",
+                        {100, i % 2 ? 100 : 0},
+                        f.answers({{0, true}, {1, i % 2 == 1}}),
+                        std::to_string(31000 + i)});
+    form.pollNow();
+    auto* grid = child<ResultGridView>(&form, "ResultGrid");
+    const auto before = column(form, 0);
+
+    bool ranDuringPoll = false;
+    std::vector<std::string> orderAtClick;
+    QTimer::singleShot(0, &form, [&] {
+        ranDuringPoll = form.polling();
+        // "Участник": sorts by name, but only once the poll is over.
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid->horizontalHeader()->sectionViewportPosition(0) + 20, 5));
+        orderAtClick = column(form, 0);
+    });
+    form.pollNow();
+    EXPECT_TRUE(ranDuringPoll) << "the window waited for the poll";
+    if (ranDuringPoll) {
+        EXPECT_EQ(orderAtClick, before);
+    }
+    auto sorted = column(form, 0);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    EXPECT_NE(sorted, before);
 }
