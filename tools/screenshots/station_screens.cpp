@@ -89,7 +89,8 @@ public:
         m_env.exchangeDir = exchange;
         m_env.exchangeKey = exchangeKey();
         m_env.dataFolder = data;
-        m_timer.setInterval(50);
+        // Slow enough that the station's wait for the test can be seen.
+        m_timer.setInterval(400);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
     }
     ~Server() {
@@ -281,6 +282,13 @@ QStringList renderStationScreens(const QString& outDir, const QString& sampleTes
         flow.selectTest(index);
         form->findChild<QLineEdit*>(QStringLiteral("NameEdit"))
             ->setText(QStringLiteral("Иванова Мария"));
+        if (t == 0) {
+            // While the station waits for the test to start.
+            QTimer::singleShot(150, form, [form] {
+                if (form->findChild<QWidget*>(QStringLiteral("WaitPanel"))->isVisible())
+                    save(form, QStringLiteral("registration-wait"));
+            });
+        }
         form->findChild<QPushButton*>(QStringLiteral("ConnectBtn"))->click();
 
         TMainForm* main = ui.mainForm();
