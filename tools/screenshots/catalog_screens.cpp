@@ -113,7 +113,7 @@ QStringList renderCatalogScreens(const QString& outDir, const QString& sampleTes
         emit list->rowPressed(1, {});
         emit list->rowPressed(2, {true, false, false});
     }
-    shoot(*form, outDir + "/catalog.png", written);
+    shoot(*form, outDir + "/catalog-main.png", written);
 
     // The editor on one question of each kind.
     srv::TQEditForm& editor = form->dialogs().editorWindow();
@@ -123,7 +123,7 @@ QStringList renderCatalogScreens(const QString& outDir, const QString& sampleTes
         if (!findKind(root, kind, quest, dir)) continue;
         editor.resize(860, 600);
         editor.load(quest, dir);
-        shoot(editor, outDir + QStringLiteral("/editor-kind%1.png").arg(kind), written);
+        shoot(editor, outDir + QStringLiteral("/catalog-editor-kind%1.png").arg(kind), written);
         editor.hide();
     }
 
@@ -139,9 +139,9 @@ QStringList renderCatalogScreens(const QString& outDir, const QString& sampleTes
                              [](const TQuest& q) { return !q.Picture.empty(); });
             if (withPicture == questions->end()) continue;
             editor.load(*withPicture, d);
-            shoot(editor, outDir + "/editor-picture.png", written);
+            shoot(editor, outDir + "/catalog-editor-picture.png", written);
             if (auto* rtf = editor.findChild<QToolButton*>(QStringLiteral("RTFBtn"))) rtf->click();
-            shoot(editor, outDir + "/editor-preview.png", written);
+            shoot(editor, outDir + "/catalog-editor-preview.png", written);
             editor.hide();
             break;
         }
@@ -154,7 +154,7 @@ QStringList renderCatalogScreens(const QString& outDir, const QString& sampleTes
             standard->click();
         if (auto* grid = scale.findChild<QTableWidget*>(QStringLiteral("ScaleSG")))
             if (auto* item = grid->item(0, 1)) item->setText(QStringLiteral("90"));
-        shoot(scale, outDir + "/scale.png", written);
+        shoot(scale, outDir + "/catalog-scale.png", written);
         scale.hide();
     }
 
@@ -165,7 +165,7 @@ QStringList renderCatalogScreens(const QString& outDir, const QString& sampleTes
         multi.grid().setBox(srv::GridBox::OnePerTest);
         srv::TMultiForm& window = form->dialogs().multiWindow();
         window.bind(multi);
-        shoot(window, outDir + "/multitest.png", written);
+        shoot(window, outDir + "/catalog-multitest.png", written);
         window.hide();
         multi.forget();
     }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "catalog_screens.h"
 #include "run_screens.h"
 #include "station_screens.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
                                      : QStringLiteral(QUIZORA_SOURCE_DIR "/resources/sample-tests");
     QStringList written = quizora::shots::renderStationScreens(out, samples);
     written += quizora::shots::renderRunScreens(out, samples);
+    written += quizora::shots::renderCatalogScreens(out, samples);
     for (const QString& file : written) std::printf("%s\n", file.toUtf8().constData());
     std::printf("%lld pictures\n", static_cast<long long>(written.size()));
     return written.isEmpty() ? 1 : 0;
