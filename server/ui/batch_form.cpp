@@ -107,6 +107,7 @@ BatchAnswer TBatchForm::offer(const BatchOffer& offer) {
     answer.choice = m_choice;
     answer.name = fromQt(m_nameEdit->text().trimmed());
     answer.extension = m_extCB->currentIndex() == 1 ? PageExtension::Html : PageExtension::Htm;
+    answer.folder = m_folder;
     return answer;
 }
 

@@ -86,7 +86,7 @@ public:
     BatchAnswer offer(const BatchOffer& offer) override {
         offers.push_back(offer);
         auto& queue = script[offer.index];
-        if (queue.empty()) return {BatchAnswer::Skip, {}, PageExtension::Htm};
+        if (queue.empty()) return {BatchAnswer::Skip, {}, PageExtension::Htm, {}};
         BatchAnswer a = queue.front();
         queue.erase(queue.begin());
         return a;
@@ -123,9 +123,9 @@ protected:
 };
 
 TEST_F(BatchOverSamples, OkSavesSkipGoesOn) {
-    host.script[0] = {{BatchAnswer::Ok, "../escape", PageExtension::Htm},
-                      {BatchAnswer::Ok, "first", PageExtension::Htm}};
-    host.script[2] = {{BatchAnswer::Ok, "third", PageExtension::Html}};
+    host.script[0] = {{BatchAnswer::Ok, "../escape", PageExtension::Htm, {}},
+                      {BatchAnswer::Ok, "first", PageExtension::Htm, {}}};
+    host.script[2] = {{BatchAnswer::Ok, "third", PageExtension::Html, {}}};
 
     EXPECT_EQ(runBatchExport(request, paths, host, messages, random), 2);
 
@@ -151,8 +151,20 @@ TEST_F(BatchOverSamples, OkSavesSkipGoesOn) {
     EXPECT_EQ(messages.entries[1].text, cp("Больше нет тестов для экспорта!"_cp));
 }
 
+TEST_F(BatchOverSamples, AnotherFolderChosenInTheWindowTakesThePagesFromThenOn) {
+    std::filesystem::create_directory(dir.file("other"));
+    host.script[0] = {{BatchAnswer::Ok, "first", PageExtension::Htm, {}}};
+    host.script[1] = {{BatchAnswer::Ok, "second", PageExtension::Htm, dir.file("other") + "/"}};
+    host.script[2] = {{BatchAnswer::Ok, "third", PageExtension::Htm, {}}};
+    EXPECT_EQ(runBatchExport(request, paths, host, messages, random), 3);
+    EXPECT_TRUE(dir.exists("out/first.htm"));
+    EXPECT_TRUE(dir.exists("other/second.htm"));
+    EXPECT_TRUE(dir.exists("other/third.htm"));
+    EXPECT_FALSE(dir.exists("out/third.htm"));
+}
+
 TEST_F(BatchOverSamples, CloseStopsAndAnEmptyRootSaysSo) {
-    host.script[1] = {{BatchAnswer::Close, {}, PageExtension::Htm}};
+    host.script[1] = {{BatchAnswer::Close, {}, PageExtension::Htm, {}}};
     EXPECT_EQ(runBatchExport(request, paths, host, messages, random), 0);
     EXPECT_EQ(host.offers.size(), 2u);
     EXPECT_TRUE(messages.entries.empty());

@@ -651,8 +651,10 @@ class ScriptedBatchWindow : public BatchWindow {
 public:
     BatchAnswer offer(const BatchOffer& offer) override {
         offers.push_back(offer);
-        return {BatchAnswer::Ok, offer.suggestedName.empty() ? "t" : offer.suggestedName,
-                PageExtension::Htm};
+        return {BatchAnswer::Ok,
+                offer.suggestedName.empty() ? "t" : offer.suggestedName,
+                PageExtension::Htm,
+                {}};
     }
     std::vector<BatchOffer> offers;
 };

@@ -66,8 +66,7 @@ int runBatchExport(const BatchExportRequest& request, WebExportPaths& paths, Bat
         messages.warning(std::string("В выбранном каталоге нет ни одного теста!"_cp));
         return 0;
     }
-    const std::string folder =
-        request.outputFolder.empty() ? request.programDir : request.outputFolder;
+    std::string folder = request.outputFolder.empty() ? request.programDir : request.outputFolder;
     const std::string root = withSlash(request.testsRoot);
 
     int saved = 0;
@@ -87,6 +86,7 @@ int runBatchExport(const BatchExportRequest& request, WebExportPaths& paths, Bat
         for (;;) {
             const BatchAnswer answer = host.offer(offer);
             if (answer.choice == BatchAnswer::Close) return saved;
+            if (!answer.folder.empty()) folder = answer.folder;
             if (answer.choice == BatchAnswer::Skip) break;
             if (const std::string problem = pageNameProblem(answer.name); !problem.empty()) {
                 messages.error(problem);

@@ -57,6 +57,10 @@ struct BatchAnswer {
     enum Choice { Ok, Skip, Close } choice = Skip;
     std::string name;  // "Имя файла" as the user left it
     PageExtension extension = PageExtension::Htm;
+    // "Каталог для группы тестов" as the window shows it: chosen anew with
+    // its folder button, the pages go there from this answer on. Empty
+    // keeps the folder.
+    std::string folder;
 };
 
 // The catalog and the batch window as the export sees them.
