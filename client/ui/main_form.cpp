@@ -335,9 +335,10 @@ void TMainForm::refresh() {
 void TMainForm::newQuestion() {
     TestRun& run = *m_run;
     m_shownQuestion = run.shownCount();
-    // A sound of the question before stops; the old picture goes at once,
-    // so it never stands beside the new question.
+    // A sound of the question before stops and its button goes; the old
+    // picture goes at once, so it never stands beside the new question.
     m_sound->stop();
+    m_soundBtn->hide();
     if (m_pictureMode != PictureMode::Default || m_decoding) {
         ++m_serial;
         m_decoding = false;

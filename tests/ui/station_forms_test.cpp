@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "dpi_scale.h"
+#include "guarded.h"
 #include "log_tcp_form.h"
 #include "registration/registration.h"
 #include "rich_text_view.h"
@@ -297,6 +298,21 @@ TEST_F(TestWindow, RefusedAnswersKeepTheQuestionAndShowWhy) {
     EXPECT_THAT(m_s.messages().texts(),
                 ElementsAre(cp("Не удалось раскодировать целое число '5-'."),
                             cp("Вы выбрали пары не всех пунктов задания. Проверьте еще раз.")));
+}
+
+// ---- every handler ----
+
+TEST(Guarded, AFailingStepShowsItsNameAndTheWindowGoesOn) {
+    RecordingMessages boxes;
+    cln::setGuardMessages(&boxes);
+    cln::guarded("OKBtnClick", [] { throw std::runtime_error("broken"); });
+    bool next = false;
+    cln::guarded("Timer1Timer", [&] { next = true; });
+    cln::setGuardMessages(nullptr);
+    EXPECT_TRUE(next);
+    ASSERT_EQ(boxes.entries.size(), 1u);
+    EXPECT_EQ(boxes.entries[0].kind, RecordingMessages::Entry::Info);
+    EXPECT_EQ(boxes.entries[0].text, cp("Ошибка в OKBtnClick"));
 }
 
 // ---- the end window ----

@@ -201,8 +201,12 @@ TEST(StationRun, AHostilePackageShowsTheDefaultPictureAndNothingElse) {
     s.dir().write("tests/bad/fake.gif", notAPicture().toStdString());
     s.dir().write("tests/bad/good.jpg", encodedPicture("JPEG", 120, 90).toStdString());
     s.dir().write("tests/bad/odd.png", encodedPicture("PNG").toStdString());
+    // A sound comes too: its button shows, and goes with the next question.
+    s.dir().write("tests/bad/beep.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+    TQuest sound = question("sound", kKindNumber, {{"1", 1}});
+    sound.Sound = "beep.wav";
     s.makeTest("bad", "Картинки", 10,
-               {question("huge", kKindNumber, {{"1", 1}}, "huge.bmp"),
+               {sound, question("huge", kKindNumber, {{"1", 1}}, "huge.bmp"),
                 question("cut", kKindNumber, {{"1", 1}}, "cut.jpg"),
                 question("fake", kKindNumber, {{"1", 1}}, "fake.gif"),
                 question("good", kKindNumber, {{"1", 1}}, "good.jpg"),
@@ -217,12 +221,19 @@ TEST(StationRun, AHostilePackageShowsTheDefaultPictureAndNothingElse) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     QSignalSpy settled(form, &cln::TMainForm::pictureSettled);
     auto* magnify = child<QToolButton>(form, "MagnifyBtn");
+    auto* soundBtn = child<QToolButton>(form, "SoundBtn");
     int seen = 0;
-    while (!s.ui().programEnded() && seen < 5) {
+    while (!s.ui().programEnded() && seen < 6) {
         ++seen;
         const std::string name = questionText(form).trimmed().toStdString();
         SCOPED_TRACE(name);
-        if (name != "odd") {
+        if (name == "sound") {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return soundBtn->isVisible(); }, 10000));
+            QTest::mouseClick(soundBtn, Qt::LeftButton);  // again, silently here
+        } else {
+            EXPECT_FALSE(soundBtn->isVisible());
+        }
+        if (name != "odd" && name != "sound") {
             ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() > 0; }, 10000));
             settled.clear();
         }
@@ -250,7 +261,7 @@ TEST(StationRun, AHostilePackageShowsTheDefaultPictureAndNothingElse) {
         typeAnswer(form, "1");
     }
     EXPECT_TRUE(s.ui().programEnded());
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 6);
     // Only the picture of a kind a station does not take says so.
     EXPECT_THAT(
         s.messages().texts(),
