@@ -156,13 +156,16 @@ TEST_F(TcpHostileTest, AtTheLimitTheOldestConnectionGivesWay) {
         ASSERT_TRUE(waitForConnections(silent.size()));
     }
     for (std::size_t oldest = 0; oldest < 2; ++oldest) {
-        RawClient next(m_port);
-        next.send(net::encodeFrame("PING"));
-        EXPECT_EQ(next.receive(), "ACCP");
-        EXPECT_TRUE(silent[oldest]->closedByPeer()) << oldest;
-        for (std::size_t i = oldest + 1; i < silent.size(); ++i)
-            EXPECT_FALSE(silent[i]->closedByPeer(Millis{0})) << i;
-        // Back at the limit.
+        {
+            RawClient next(m_port);
+            next.send(net::encodeFrame("PING"));
+            EXPECT_EQ(next.receive(), "ACCP");
+            EXPECT_TRUE(silent[oldest]->closedByPeer()) << oldest;
+            for (std::size_t i = oldest + 1; i < silent.size(); ++i)
+                EXPECT_FALSE(silent[i]->closedByPeer(Millis{0})) << i;
+        }
+        // The served one has gone before another comes; back at the limit.
+        ASSERT_TRUE(waitForConnections(2));
         silent.push_back(std::make_unique<RawClient>(m_port));
         ASSERT_TRUE(waitForConnections(3));
     }
