@@ -1,10 +1,19 @@
 // One poll of the session window: read every result record and answer log
 // of a run, sort and fill the grid, recompute the per-question analysis.
-// Target: 300 stations of a 100-question test well under 50 ms, growing
-// linearly with stations x questions.
+// Targets: when every station has answered since the last poll, at most
+// 1.5 x the floor (list the folder, read every record and log and take its
+// MD5 with OpenSSL, nothing else), growing linearly with stations x
+// questions; when a tenth of 1,000 stations has, at most 0.3 x that.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <openssl/md5.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <map>
@@ -45,15 +54,16 @@ std::string questionLine(int i) {
     }
 }
 
-// A full answer log and result record of one station.
-void writeStation(const std::string& dir, int station) {
+// A full answer log and result record of one station; `round` varies the
+// pupil's time so that a rewrite changes the record.
+void writeStation(const std::string& dir, int station, int round = 0) {
     const std::string prefix =
         "WORK" + std::to_string(station) + "@" + std::to_string(45120377 + station * 13);
     const std::string suffix = station % 4 == 0 ? "" : "." + std::to_string(1804289383 + station);
     const std::string_view word = "Ученик "_cp;
     std::string pupil(word);
     pupil += std::to_string(station % 97);
-    std::vector<std::string> result{pupil, "12:34"};
+    std::vector<std::string> result{pupil, std::to_string(10 + round % 50) + ":34"};
     std::vector<std::string> log{"Bench test", pupil};
     const std::string key = keyFromSessionCode(kCode);
     for (int q = 0; q < kQuestions; ++q) {
@@ -116,37 +126,131 @@ Folders& folders() {
     return f;
 }
 
-void BM_Poll(benchmark::State& state) {
-    const int stations = static_cast<int>(state.range(0));
-    const std::string& dir = folders().forStations(stations);
+// The session window's engine over one of the folders.
+struct Monitor {
+    explicit Monitor(const std::string& dir)
+        : exchange(dir, kSession, exchangeKey(), pacer, messages, table, nullptr) {
+        run.session = kSession;
+        run.code = kCode;
+        run.questionCount = kQuestions;
+        std::vector<std::string> lines;
+        for (int q = 0; q < kQuestions; ++q) {
+            run.questionTexts.push_back(questionText(q));
+            lines.push_back(questionLine(q));
+        }
+        monitor = std::make_unique<srv::ResultMonitor>(exchange, run, messages);
+        monitor->start(lines);
+        monitor->view().setBox(600);
+    }
+    bool readAll(int stations) {
+        return monitor->results().size() == static_cast<std::size_t>(stations) &&
+               monitor->analysis().questions()[0].data.count == stations;
+    }
 
     VirtualPacer pacer;
     SilentMessages messages;
     LocalTestTable table;
-    srv::ServerExchange exchange(dir, kSession, exchangeKey(), pacer, messages, table, nullptr);
+    srv::ServerExchange exchange;
     srv::RunValues run;
-    run.session = kSession;
-    run.code = kCode;
-    run.questionCount = kQuestions;
-    std::vector<std::string> lines;
-    for (int q = 0; q < kQuestions; ++q) {
-        run.questionTexts.push_back(questionText(q));
-        lines.push_back(questionLine(q));
-    }
-    srv::ResultMonitor monitor(exchange, run, messages);
-    monitor.start(lines);
-    monitor.view().setBox(600);
+    std::unique_ptr<srv::ResultMonitor> monitor;
+};
 
+// Marks every file of the folder as changed, as a rewrite would, without
+// the cost of writing.
+void touchAll(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    while (dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') ::utimensat(AT_FDCWD, (dir + e->d_name).c_str(), nullptr, 0);
+    ::closedir(d);
+}
+
+// Every station has answered since the last poll: every record and log is
+// read, deciphered and counted again.
+void BM_Poll(benchmark::State& state) {
+    const int stations = static_cast<int>(state.range(0));
+    const std::string& dir = folders().forStations(stations);
+    Monitor m(dir);
+    m.monitor->poll();
+    std::size_t reads = 0;
     for (auto _ : state) {
-        monitor.poll();
-        benchmark::DoNotOptimize(monitor.analysis().questions().data());
+        state.PauseTiming();
+        touchAll(dir);
+        state.ResumeTiming();
+        m.monitor->poll();
+        benchmark::DoNotOptimize(m.monitor->analysis().questions().data());
+        state.PauseTiming();
+        reads = m.monitor->collector().cache().reads() + m.monitor->analysis().cache().reads();
+        state.ResumeTiming();
     }
-    if (monitor.results().size() != static_cast<std::size_t>(stations) ||
-        monitor.analysis().questions()[0].data.count != stations)
+    if (!m.readAll(stations) || reads != 2 * static_cast<std::size_t>(stations))
         state.SkipWithError("poll did not read every station");
     state.SetItemsProcessed(state.iterations() * stations * kQuestions);
     state.counters["stations"] = stations;
 }
 BENCHMARK(BM_Poll)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The floor of a poll: list the folder, read every record and log, MD5 each
+// with OpenSSL. No deciphering, no parsing, no counting.
+void BM_PollFloor(benchmark::State& state) {
+    const int stations = static_cast<int>(state.range(0));
+    const std::string& dir = folders().forStations(stations);
+    std::vector<char> buffer(1 << 20);
+    int files = 0;
+    for (auto _ : state) {
+        files = 0;
+        DIR* d = ::opendir(dir.c_str());
+        unsigned char digest[MD5_DIGEST_LENGTH];
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            int fd = ::open((dir + e->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            ::close(fd);
+            if (n < 0) continue;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            MD5(reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<size_t>(n),
+                digest);
+#pragma GCC diagnostic pop
+            benchmark::DoNotOptimize(digest);
+            ++files;
+        }
+        ::closedir(d);
+    }
+    if (files != 2 * stations) state.SkipWithError("floor did not read every file");
+    state.SetItemsProcessed(state.iterations() * stations * kQuestions);
+    state.counters["stations"] = stations;
+}
+BENCHMARK(BM_PollFloor)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A tenth of 1,000 stations has answered since the last poll, the rest
+// have not: only those are read again. The changed records are a second
+// old or more when the poll comes, as they are two seconds after a tick.
+void BM_PollTenthChanged(benchmark::State& state) {
+    constexpr int kStations = 1000;
+    constexpr int kChanged = kStations / 10;
+    const std::string dir = folders().forStations(kStations);
+    Monitor m(dir);
+    m.monitor->poll();
+    int round = 0;
+    std::size_t reads = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int k = 0; k < kChanged; ++k)
+            writeStation(dir, (round * 37 + k * 10) % kStations, round);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        state.ResumeTiming();
+        m.monitor->poll();
+        benchmark::DoNotOptimize(m.monitor->analysis().questions().data());
+        state.PauseTiming();
+        reads = m.monitor->collector().cache().reads();
+        state.ResumeTiming();
+    }
+    if (!m.readAll(kStations) || reads != static_cast<std::size_t>(kChanged))
+        state.SkipWithError("the poll did not read exactly the changed records");
+    state.counters["records_read"] = static_cast<double>(reads);
+}
+BENCHMARK(BM_PollTenthChanged)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -2,10 +2,11 @@
 //
 // SessionWindowStall: the session window polls a run of 500 stations (a
 // result record and a 50-question answer log each) back to back while a
-// 1 ms timer records the longest gap of the window thread's event loop.
-// Target: the longest stall at most 50 ms. SessionPollOnWindowThread is the
-// same poll done on the window thread, for comparison: the stall it would
-// be without the poll thread.
+// 1 ms timer records the longest gap of the window thread's event loop;
+// before each poll a quarter of the stations (or all of them) write their
+// records anew, as pupils at work do. Target: the longest stall at most 50 ms.
+// SessionPollOnWindowThread is the same poll done on the window thread, for
+// comparison: the stall it would be without the poll thread.
 //
 // ArchiveFirstRows: the archive window opened on a database of 1,000,000
 // participant lines, until its view has drawn the newest rows; the longest
@@ -162,6 +163,12 @@ public:
     TRunForm& form() { return *m_form; }
     RunSession& run() { return *m_run; }
 
+    // A quarter of the class answers again, or all of it.
+    void nextAnswers(bool all) {
+        for (int s = all ? 0 : m_turn % 4; s < kStations; s += all ? 1 : 4) writeStation(s);
+        ++m_turn;
+    }
+
 private:
     void writeStation(int s) {
         const auto& v = m_run->values();
@@ -197,6 +204,7 @@ private:
     ScriptedFileDialogs m_files;
     std::unique_ptr<RunSession> m_run;
     std::unique_ptr<TRunForm> m_form;
+    int m_turn = 0;
 };
 
 Classroom& classroom() {
@@ -209,6 +217,9 @@ void BM_SessionWindowStall(benchmark::State& state) {
     GapRecorder gaps;
     double longest = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        c.nextAnswers(state.range(0) == kStations);
+        state.ResumeTiming();
         gaps.start();
         c.form().pollNow();
         // The window draws what the poll brought.
@@ -218,14 +229,27 @@ void BM_SessionWindowStall(benchmark::State& state) {
     state.counters["stall_ms"] = longest;
     state.counters["stations"] = kStations;
 }
-BENCHMARK(BM_SessionWindowStall)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SessionWindowStall)
+    ->Arg(kStations / 4)
+    ->Arg(kStations)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_SessionPollOnWindowThread(benchmark::State& state) {
     Classroom& c = classroom();
-    for (auto _ : state) c.run().poll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.nextAnswers(state.range(0) == kStations);
+        state.ResumeTiming();
+        c.run().poll();
+    }
     state.counters["stations"] = kStations;
 }
-BENCHMARK(BM_SessionPollOnWindowThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SessionPollOnWindowThread)
+    ->Arg(kStations / 4)
+    ->Arg(kStations)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // ---- the archive ----
 

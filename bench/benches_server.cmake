@@ -1,5 +1,5 @@
 # Server engine benchmark sources (relative to bench/).
-set(SERVER_BENCH_SOURCES bench_poll.cpp bench_start_test.cpp bench_editor.cpp)
+set(SERVER_BENCH_SOURCES bench_poll.cpp bench_registration.cpp bench_start_test.cpp bench_editor.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/benches_reports.cmake)
 list(APPEND SERVER_BENCH_SOURCES ${REPORTS_BENCH_SOURCES})
 include(${CMAKE_CURRENT_LIST_DIR}/benches_archive.cmake)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -36,17 +37,25 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
     std::size_t got = 0;
     while (true) {
         if (got == data.size()) {
-            // The file may have grown since fstat: read on, within the limit.
-            if (data.size() >= limit) {
-                char probe;
-                ssize_t n = ::read(fd, &probe, 1);
-                if (n > 0) {
-                    ::close(fd);
-                    return fail(ReadError::TooLarge);
-                }
-                break;
+            // The file may have grown since fstat. A small read tells before
+            // the buffer is grown, which would copy the whole file.
+            char probe[512];
+            ssize_t n = ::read(fd, probe, sizeof probe);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ::close(fd);
+                return fail(ReadError::CannotOpen);
             }
-            data.resize(std::min(limit, data.size() + 65536));
+            if (n == 0) break;
+            const auto more = static_cast<std::size_t>(n);
+            if (more > limit - got) {
+                ::close(fd);
+                return fail(ReadError::TooLarge);
+            }
+            data.resize(std::min(limit, got + std::max<std::size_t>(more, 65536)));
+            std::copy(probe, probe + more, data.data() + got);
+            got += more;
+            continue;
         }
         ssize_t n = ::read(fd, data.data() + got, data.size() - got);
         if (n < 0) {
@@ -58,6 +67,41 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    data.resize(got);
+    if (why) *why = ReadError::None;
+    return data;
+}
+
+std::optional<std::string> readReplacedFile(const std::string& path, std::size_t listedSize,
+                                            std::size_t limit, ReadError* why) {
+    auto fail = [&](ReadError e) -> std::optional<std::string> {
+        if (why) *why = e;
+        return std::nullopt;
+    };
+    if (listedSize > limit) return fail(ReadError::TooLarge);
+    // Never waits on something that is not a file put in its place.
+    int fd = ::open(diskPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(ReadError::CannotOpen);
+    std::string data;
+    data.resize(listedSize + 1);
+    std::size_t got = 0;
+    while (true) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return fail(ReadError::CannotOpen);
+        }
+        got += static_cast<std::size_t>(n);
+        if (n == 0 || got < data.size()) break;
+        if (got > limit) {
+            ::close(fd);
+            return fail(ReadError::TooLarge);
+        }
+        data.resize(std::min(limit + 1, got + 65536));
+    }
+    ::close(fd);
+    if (got > limit) return fail(ReadError::TooLarge);
     data.resize(got);
     if (why) *why = ReadError::None;
     return data;
@@ -133,6 +177,17 @@ std::vector<std::string> listDir(const std::string& dir, bool foldersOnly) {
     for (fs::directory_iterator it(diskPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
         if (foldersOnly && !it->is_directory(ec2)) continue;
+        names.push_back(textPath(it->path().filename().string()));
+    }
+    return names;
+}
+
+std::vector<std::string> listFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(diskPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
         names.push_back(textPath(it->path().filename().string()));
     }
     return names;

@@ -22,6 +22,14 @@ enum class ReadError { None, CannotOpen, TooLarge };
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = kMaxFileBytes,
                                     ReadError* why = nullptr);
 
+// A file that its writers replace whole by a rename and never write in place
+// (a station's record), of the size a listing has just given: one read of
+// that size and a byte more, where a short read is the end of the file. One
+// that has grown is read on, within the limit.
+std::optional<std::string> readReplacedFile(const std::string& path, std::size_t listedSize,
+                                            std::size_t limit = kMaxFileBytes,
+                                            ReadError* why = nullptr);
+
 // Writes to a temporary file in the same folder, flushes it and renames it
 // into place, so readers see either the old or the whole new content.
 bool writeFileAtomic(const std::string& path, const std::string& data);
@@ -41,6 +49,9 @@ bool copyFile(const std::string& from, const std::string& to);
 // Names of the direct entries of a folder (no "." or ".."); subfolders only
 // when asked.
 std::vector<std::string> listDir(const std::string& dir, bool foldersOnly);
+// Names of the regular files of a folder (links followed), as fileExists
+// would tell, mostly from the listing itself without a look at each file.
+std::vector<std::string> listFiles(const std::string& dir);
 
 // Creates the folder (its parent must exist), or with makeDirs every
 // missing folder on the way; true when the folder is there afterwards.

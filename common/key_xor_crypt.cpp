@@ -1,5 +1,8 @@
 #include "key_xor_crypt.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "cp1251.h"
 #include "file_util.h"
 #include "md5.h"
@@ -17,16 +20,37 @@ std::string keyFromSessionCode(std::string_view sessionCode) {
     std::uint32_t s = 0;
     for (std::size_t i = 2; i < 10 && i < sessionCode.size(); ++i)
         s = (s << 8) | static_cast<unsigned char>(sessionCode[i]);
-    return makeKey(s, kKeyLength);
+    // Every record of a run carries the same code: its key is made once per
+    // thread, not once per record.
+    thread_local std::uint32_t lastSeed = 0;
+    thread_local std::string lastKey;
+    if (lastKey.empty() || lastSeed != s) {
+        lastKey = makeKey(s, kKeyLength);
+        lastSeed = s;
+    }
+    return lastKey;
 }
 
 void xorWithKey(std::string& data, std::string_view key) {
     if (key.empty()) return;
+    // Key-long blocks, eight bytes at a time within each: the station files
+    // of a whole classroom pass through here on every poll.
     const std::size_t n = key.size();
-    std::size_t k = 0;
-    for (auto& c : data) {
-        c = static_cast<char>(c ^ key[k]);
-        if (++k == n) k = 0;
+    char* d = data.data();
+    const char* k = key.data();
+    for (std::size_t pos = 0; pos < data.size(); pos += n) {
+        const std::size_t m = std::min(n, data.size() - pos);
+        char* block = d + pos;
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, block + i, 8);
+            std::memcpy(&b, k + i, 8);
+            a ^= b;
+            std::memcpy(block + i, &a, 8);
+        }
+        for (; i < m; ++i) block[i] = static_cast<char>(block[i] ^ k[i]);
     }
 }
 
@@ -50,33 +74,56 @@ std::string encipher(std::string_view key, const std::optional<std::string>& ses
     return image;
 }
 
-CipherRead decipher(std::string_view image, std::string_view key, bool hasCodeHeader,
-                    std::vector<std::string>& lines) {
+CipherRead decipherText(std::string image, std::string_view key, bool hasCodeHeader,
+                        std::string& text) {
     std::string ownKey;
     std::size_t start = 0;
     if (hasCodeHeader && image.size() > kSessionCodeLength) {
-        ownKey = keyFromSessionCode(image.substr(0, kSessionCodeLength));
+        ownKey = keyFromSessionCode(std::string_view(image).substr(0, kSessionCodeLength));
         key = ownKey;
         start = kSessionCodeLength;
     }
     if (key.empty() || image.size() < start + 16) return CipherRead::BadChecksum;
-    std::string body(image.substr(start, image.size() - 16 - start));
-    xorWithKey(body, key);
-    Md5Digest digest = md5(body);
-    if (image.substr(image.size() - 16) !=
-        std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()))
-        return CipherRead::BadChecksum;
-    lines.clear();
-    std::size_t pos = 0;
-    while (pos < body.size()) {
-        std::size_t brk = body.find("\r\n", pos);
-        if (brk == std::string::npos) {
-            lines.push_back(body.substr(pos));
-            break;
+    // Deciphered where it lies: records of a whole classroom are read on
+    // every poll.
+    Md5Digest stored;
+    std::memcpy(stored.data(), image.data() + image.size() - 16, 16);
+    image.resize(image.size() - 16);
+    image.erase(0, start);
+    xorWithKey(image, key);
+    if (md5(image) != stored) return CipherRead::BadChecksum;
+    text = std::move(image);
+    return CipherRead::Ok;
+}
+
+std::vector<std::string_view> cipherLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    lines.reserve(text.size() / 32 + 4);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* line = begin;
+    const char* p = begin;
+    // Lines end at CR LF only; a lone CR or LF belongs to its line.
+    while (const void* found =
+               p < end ? std::memchr(p, '\n', static_cast<std::size_t>(end - p)) : nullptr) {
+        const char* lf = static_cast<const char*>(found);
+        if (lf > line && lf[-1] == '\r') {
+            lines.emplace_back(line, static_cast<std::size_t>(lf - 1 - line));
+            line = lf + 1;
         }
-        lines.push_back(body.substr(pos, brk - pos));
-        pos = brk + 2;
+        p = lf + 1;
     }
+    if (line < end) lines.emplace_back(line, static_cast<std::size_t>(end - line));
+    return lines;
+}
+
+CipherRead decipher(std::string_view image, std::string_view key, bool hasCodeHeader,
+                    std::vector<std::string>& lines) {
+    std::string text;
+    CipherRead result = decipherText(std::string(image), key, hasCodeHeader, text);
+    if (result != CipherRead::Ok) return result;
+    lines.clear();
+    for (std::string_view line : cipherLines(text)) lines.emplace_back(line);
     return CipherRead::Ok;
 }
 

@@ -56,6 +56,12 @@ enum class CipherRead { Ok = 0, CannotOpen = 1, BadChecksum = 2 };
 // is made from the code and the given one is not used.
 CipherRead decipher(std::string_view image, std::string_view key, bool hasCodeHeader,
                     std::vector<std::string>& lines);
+// The same, giving the checked text whole (its lines joined by CR LF); `text`
+// is changed only on success. The image is deciphered in place.
+CipherRead decipherText(std::string image, std::string_view key, bool hasCodeHeader,
+                        std::string& text);
+// The lines of such a text, as views into it.
+std::vector<std::string_view> cipherLines(std::string_view text);
 
 // Writes the file through a temporary file and rename. Messages are shown
 // through `messages` unless it is null (quiet).

@@ -143,3 +143,63 @@ TEST(EncipheredFile, WriteFailuresAndBadCodeAreReported) {
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].text, "Неверная длина кодовой строки!"_cp);
 }
+
+// The word-at-a-time XOR against the byte-at-a-time definition, for lengths
+// around the key's and the word's boundaries.
+TEST(Keys, XorWithKeyMatchesByteByByte) {
+    for (std::size_t keyLength : {std::size_t{1}, std::size_t{7}, std::size_t{8}, kKeyLength}) {
+        const std::string key = makeKey(99, keyLength);
+        for (std::size_t size : {0, 1, 7, 8, 9, 99, 100, 101, 207, 1000}) {
+            std::string data(size, '\0');
+            for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 37 + 11);
+            std::string expected = data;
+            for (std::size_t i = 0; i < size; ++i)
+                expected[i] = static_cast<char>(expected[i] ^ key[i % key.size()]);
+            xorWithKey(data, key);
+            EXPECT_EQ(data, expected) << keyLength << " " << size;
+        }
+    }
+    std::string unchanged = "abc";
+    xorWithKey(unchanged, "");
+    EXPECT_EQ(unchanged, "abc");
+}
+
+// Lines end at CR LF only: a lone CR or LF stays in its line, and the text
+// after the last CR LF is a line only when it is not empty.
+TEST(EncipheredFile, TextSplitsIntoTheSameLinesAsTheLineReader) {
+    const std::string code = "\x21\x32\x43\x54\x65\x76\x17\x28\x39\x4A";
+    const std::string key = keyFromSessionCode(code);
+    struct Case {
+        std::string text;
+        std::vector<std::string_view> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\nb\rc\r\n\rd", {"a\nb\rc", "\rd"}},
+        {"a\r\r\n\nb", {"a\r", "\nb"}},
+        {"\n\r\n", {"\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cipherLines(c.text), c.lines) << c.text;
+        // An image of exactly this text, as a station writes its lines.
+        Md5Digest digest = md5(c.text);
+        std::string body = c.text;
+        xorWithKey(body, key);
+        const std::string image =
+            code + body + std::string(reinterpret_cast<const char*>(digest.data()), 16);
+        std::string text = "left as it was";
+        ASSERT_EQ(decipherText(image, {}, true, text), CipherRead::Ok);
+        EXPECT_EQ(text, c.text);
+        std::vector<std::string> lines;
+        ASSERT_EQ(decipher(image, {}, true, lines), CipherRead::Ok);
+        EXPECT_EQ(lines, std::vector<std::string>(c.lines.begin(), c.lines.end()));
+        std::string damaged = image;
+        damaged[damaged.size() - 1] ^= 1;
+        EXPECT_EQ(decipherText(damaged, {}, true, text), CipherRead::BadChecksum);
+        EXPECT_EQ(text, c.text);
+    }
+}

@@ -266,3 +266,83 @@ TEST(Analysis, FindsQuestionsByTextWhateverTheirNumbers) {
     a.start({"0.Same", "0.same"}, {});
     EXPECT_EQ(a.findQuestion("0.SAME"), 0);
 }
+
+// The one-pass reading of an answer line against the definition: each mark
+// counted when it stands anywhere in the line, long lines included, where a
+// mark may straddle the pieces the line is read in.
+TEST(AnalysisPercent, AnswerLineMarksWhereverTheyStand) {
+    auto byDefinition = [](std::string_view line) {
+        auto has = [&](std::string_view part) { return line.find(part) != std::string_view::npos; };
+        BlockTally t;
+        if (has(" верно"_cp)) {
+            t.k += 100;
+            t.m += 1;
+        } else if (has(" неверно"_cp)) {
+            t.m += 1;
+        } else {
+            if (has("(+)")) t.m += 1;
+            if (has("(-)")) t.l += 1;
+            if (has("+ (+)")) t.k += 100;
+            if (has("+ (-)")) t.f += 100;
+        }
+        return t;
+    };
+    std::vector<std::string> lines{"  + (+)  A",
+                                   "  - (+)  A",
+                                   "  + (-)  B",
+                                   "  - (-)  B",
+                                   "+ (+)",
+                                   "(+)",
+                                   "(-",
+                                   "(",
+                                   "+",
+                                   str("  слово (слово)  верно"_cp),
+                                   str("  слава (слово)  неверно"_cp),
+                                   str("верно"_cp),
+                                   str("неверно (+)"_cp),
+                                   str("  x  неверно и верно"_cp),
+                                   str("  невернo"_cp),
+                                   str(" верн"_cp),
+                                   "  a (x) (+) (-)",
+                                   "  + (-)  + (+)"};
+    // Every mark at every offset of a long line.
+    for (const std::string& mark : {std::string("+ (+)"), std::string("+ (-)"), std::string("(-)"),
+                                    str(" верно"_cp), str(" неверно"_cp)})
+        for (std::size_t pad = 0; pad < 40; ++pad)
+            lines.push_back("  " + std::string(pad, 'x') + mark + std::string(40 - pad, 'y'));
+    for (const auto& line : lines) {
+        BlockTally got;
+        tallyAnswerLine(line, got);
+        const BlockTally want = byDefinition(line);
+        EXPECT_EQ(std::tie(got.k, got.m, got.l, got.f), std::tie(want.k, want.m, want.l, want.f))
+            << line;
+    }
+}
+
+// Logs added all at once give the lists they give one by one.
+TEST(Analysis, CountsAddedTogetherAsOneByOne) {
+    std::vector<std::vector<std::string>> logs{
+        answerLog("A", {kTexts[0], "  + (+)  Paris", kTexts[1], "  + (+)  2", "  + (-)  4"}),
+        answerLog("B", {kTexts[1], "  + (+)  2", "  + (+)  3", kTexts[0], "  - (+)  Paris"}),
+        answerLog("C", {}), answerLog(str("Ёлкин"_cp), {kTexts[2], str("  4 (4)  верно"_cp)})};
+    Analysis one, all;
+    one.start(kTexts, kLines);
+    all.start(kTexts, kLines);
+    std::vector<LogCounts> counts;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        const std::string name = "W@" + std::to_string(i) + ".log.3";
+        one.addLog(name, logs[i], 3);
+        counts.push_back(all.countLog(name, logs[i], 3));
+    }
+    std::vector<const LogCounts*> pointers;
+    for (const auto& c : counts) pointers.push_back(&c);
+    all.addCounts(pointers);
+    for (int q = 0; q < one.size(); ++q) {
+        const auto& a = one.questions()[q].data;
+        const auto& b = all.questions()[q].data;
+        EXPECT_EQ(std::tie(a.total, a.count, a.byComputer, a.byPupil),
+                  std::tie(b.total, b.count, b.byComputer, b.byPupil))
+            << q;
+    }
+    EXPECT_EQ(one.questions()[1].data.count, 2);
+}

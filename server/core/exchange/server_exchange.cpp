@@ -1,12 +1,12 @@
 #include "exchange/server_exchange.h"
 
 #include <algorithm>
-#include <set>
 
 #include "cp1251.h"
 #include "exchange_names.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
+#include "text_util.h"
 
 namespace quizora::srv {
 
@@ -70,6 +70,7 @@ std::vector<std::string> ServerExchange::readRegistrations(const std::string& co
     // Walked from the last to the first; a record of another protocol
     // version stops the walk and leaves the rest as file names.
     std::vector<std::optional<std::string>> entries(names.begin(), names.end());
+    m_registrations.beginPoll();
     for (std::size_t i = names.size(); i-- > 0;) {
         const std::string& name = names[i];
         std::size_t cli = name.find(".cli");
@@ -77,8 +78,11 @@ std::vector<std::string> ServerExchange::readRegistrations(const std::string& co
             entries[i].reset();
             continue;
         }
-        std::vector<std::string> lines;
-        if (readRecord(name, lines) != CipherRead::Ok) continue;
+        const std::vector<std::string>* read = m_registrations.get(
+            name, m_dir + name,
+            [&](std::vector<std::string>& out) { return readRecord(name, out) == CipherRead::Ok; });
+        if (!read) continue;
+        const std::vector<std::string>& lines = *read;
         if (lines.empty() || lines[0] != code) {
             entries[i].reset();
             continue;
@@ -93,56 +97,155 @@ std::vector<std::string> ServerExchange::readRegistrations(const std::string& co
         }
         entries[i] = name.substr(0, cli) + ": " + lines[2];
     }
+    m_registrations.endPoll();
     std::vector<std::string> out;
     for (auto& e : entries)
         if (e) out.push_back(std::move(*e));
     return out;
 }
 
+namespace {
+
+// isRunFileOfKind without copies of the name, for listings of thousands:
+// `part` is the kind + N, at the end of the name or followed by ".".
+bool holdsRunPart(std::string_view name, std::string_view part) {
+    for (std::size_t at = name.find(part); at != std::string_view::npos;
+         at = name.find(part, at + 1)) {
+        const std::size_t end = at + part.size();
+        if (end == name.size() || name[end] == '.') return true;
+    }
+    return false;
+}
+
+// interimNameOf as a view into the name.
+std::optional<std::string_view> interimPart(std::string_view name) {
+    for (std::string_view kind : {kResultKind, kLogKind}) {
+        const std::size_t at = name.rfind(kind);
+        if (at == std::string_view::npos) continue;
+        const std::size_t digits = at + kind.size();
+        std::size_t end = digits;
+        while (end < name.size() && isDigit(name[end])) ++end;
+        if (end == digits || end >= name.size() || name[end] != '.') continue;
+        return name.substr(0, end);
+    }
+    return std::nullopt;
+}
+
+// In byte order; a station writes its final record before it removes the
+// interim one, and while both are there the final one speaks for the station.
+void keepFinalRecords(std::vector<StampedFile>& files) {
+    auto byName = [](const StampedFile& a, const StampedFile& b) { return a.name < b.name; };
+    std::sort(files.begin(), files.end(), byName);
+    std::vector<bool> replaced(files.size(), false);
+    bool any = false;
+    for (const auto& f : files) {
+        auto interim = interimPart(f.name);
+        if (!interim) continue;
+        auto it = std::lower_bound(
+            files.begin(), files.end(), *interim,
+            [](const StampedFile& a, std::string_view b) { return std::string_view(a.name) < b; });
+        if (it == files.end() || it->name != *interim) continue;
+        replaced[static_cast<std::size_t>(it - files.begin())] = true;
+        any = true;
+    }
+    if (!any) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (replaced[i]) continue;
+        if (out != i) files[out] = std::move(files[i]);
+        ++out;
+    }
+    files.resize(out);
+}
+
+}  // namespace
+
 std::vector<std::string> ServerExchange::listStationFiles(std::string_view kind) const {
+    const std::string part = std::string(kind) + std::to_string(m_session);
+    std::vector<StampedFile> files =
+        listStampedFiles(m_dir, [&](std::string_view name) { return holdsRunPart(name, part); });
+    keepFinalRecords(files);
     std::vector<std::string> names;
-    for (auto& name : listDir(m_dir, false))
-        if (isRunFileOfKind(name, kind, m_session) && fileExists(m_dir + name))
-            names.push_back(std::move(name));
-    std::sort(names.begin(), names.end());
-    // A station writes its final record before it removes the interim one;
-    // while both are there, the final one speaks for the station.
-    std::set<std::string> replaced;
-    for (const auto& name : names)
-        if (auto interim = interimNameOf(name)) replaced.insert(*interim);
-    std::erase_if(names, [&](const std::string& n) { return replaced.count(n) > 0; });
+    names.reserve(files.size());
+    for (auto& f : files) names.push_back(std::move(f.name));
     return names;
 }
 
-CipherRead ServerExchange::readRecord(const std::string& name, std::vector<std::string>& lines,
-                                      ReadError* why) {
+ServerExchange::RecordsAndLogs ServerExchange::listRecordsAndLogs() const {
+    RecordsAndLogs out;
+    out.listedAfter = wallClockNs();
+    const std::string result = std::string(kResultKind) + std::to_string(m_session);
+    const std::string log = std::string(kLogKind) + std::to_string(m_session);
+    for (auto& f : listStampedFiles(m_dir, [&](std::string_view name) {
+             return holdsRunPart(name, result) || holdsRunPart(name, log);
+         })) {
+        const bool record = holdsRunPart(f.name, result);
+        if (record && holdsRunPart(f.name, log)) out.logs.push_back(f);
+        (record ? out.records : out.logs).push_back(std::move(f));
+    }
+    keepFinalRecords(out.records);
+    keepFinalRecords(out.logs);
+    return out;
+}
+
+CipherRead ServerExchange::readRecordText(const std::string& name, std::string& text,
+                                          ReadError* why, std::optional<std::int64_t> listedSize) {
     ReadError error = ReadError::None;
-    auto image = readFile(m_dir + name, kMaxRecordBytes, &error);
+    // Stations replace their records whole, so the listed size saves asking
+    // for it; a record that is read short fails its digest check.
+    auto image = listedSize && *listedSize >= 0
+                     ? readReplacedFile(m_dir + name, static_cast<std::size_t>(*listedSize),
+                                        kMaxRecordBytes, &error)
+                     : readFile(m_dir + name, kMaxRecordBytes, &error);
     if (why) *why = error;
-    if (image) return decipher(*image, {}, true, lines);
+    if (image) return decipherText(std::move(*image), {}, true, text);
     if (error == ReadError::TooLarge && m_errorLog)
         m_errorLog->log(std::string("Чтение файла "_cp) + name +
                         std::string(": файл слишком велик, пропущен"_cp));
     return CipherRead::CannotOpen;
 }
 
-std::optional<std::vector<std::string>> ServerExchange::readStationFile(const std::string& name) {
-    std::vector<std::string> lines;
+CipherRead ServerExchange::readRecord(const std::string& name, std::vector<std::string>& lines,
+                                      ReadError* why) {
+    std::string text;
+    CipherRead result = readRecordText(name, text, why);
+    if (result == CipherRead::Ok) {
+        lines.clear();
+        for (std::string_view line : cipherLines(text)) lines.emplace_back(line);
+    }
+    return result;
+}
+
+std::optional<std::string> ServerExchange::readStationText(const std::string& name,
+                                                           std::optional<std::int64_t> listedSize) {
+    std::string text;
     CipherRead result = CipherRead::CannotOpen;
     ReadError why = ReadError::None;
+    bool first = true;
     retryAttempts(m_pacer, kReadAttempts, kReadPause, [&] {
-        result = readRecord(name, lines, &why);
+        // Only the first attempt trusts the listed size: the file may be
+        // replaced while it is waited for.
+        result = readRecordText(name, text, &why, first ? listedSize : std::nullopt);
+        first = false;
         // A file that is gone (a station replaced its interim record by the
         // final one) is not waited for, nor one too large to be a record:
         // only an unreadable one is.
         return result != CipherRead::CannotOpen || why == ReadError::TooLarge ||
                !pathExists(m_dir + name);
     });
-    if (result == CipherRead::Ok) return lines;
+    if (result == CipherRead::Ok) return text;
     if (result == CipherRead::BadChecksum && m_errorLog)
         m_errorLog->log(std::string("Чтение файла "_cp) + name +
                         std::string(": ошибка контрольной суммы"_cp));
     return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> ServerExchange::readStationFile(const std::string& name) {
+    auto text = readStationText(name);
+    if (!text) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::string_view line : cipherLines(*text)) lines.emplace_back(line);
+    return lines;
 }
 
 std::vector<std::string> ServerExchange::namesWhere(bool (*match)(std::string_view, int)) const {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "active_tests.h"
+#include "file_stamp.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
+#include "parsed_file_cache.h"
 #include "settings/error_log.h"
 
 namespace quizora::srv {
@@ -40,7 +42,8 @@ public:
     bool publishPackage(const std::string& code, const std::vector<std::string>& lines);
 
     // One entry per registration record of this run: «WORK1@45120377: Иванов»,
-    // or the file name while the record cannot be read.
+    // or the file name while the record cannot be read. A record unchanged
+    // since the last call is not read again.
     std::vector<std::string> readRegistrations(const std::string& code);
 
     // Names (without folder) of the run's result records (kResultKind) or
@@ -48,11 +51,25 @@ public:
     // record whose final one is already there is left out.
     std::vector<std::string> listStationFiles(std::string_view kind) const;
 
+    // The run's result records and answer logs as listStationFiles gives
+    // them, from one listing, each with its stamp.
+    struct RecordsAndLogs {
+        std::vector<StampedFile> records;
+        std::vector<StampedFile> logs;
+        std::int64_t listedAfter = 0;  // wallClockNs() before the listing
+    };
+    RecordsAndLogs listRecordsAndLogs() const;
+
     // Reads a station file with its own header: up to 100 attempts 50 ms
     // apart while it cannot be opened; a checksum error ends at once and goes
     // to the error log, and so does a file above kMaxRecordBytes, which is
     // not read at all. Nothing when not read on this poll.
     std::optional<std::vector<std::string>> readStationFile(const std::string& name);
+    // The same, giving the checked text whole (its lines joined by CR LF), for
+    // callers that parse it without a copy of each line. `listedSize`: the
+    // size a listing has just given (listRecordsAndLogs), which saves asking.
+    std::optional<std::string> readStationText(const std::string& name,
+                                               std::optional<std::int64_t> listedSize = {});
 
     // Cleans the folder of this run. With `ask`, station files of a crashed
     // run are offered for keeping. `keepTest` leaves announcement, package and
@@ -64,6 +81,8 @@ private:
     // is logged and cannot be opened.
     CipherRead readRecord(const std::string& name, std::vector<std::string>& lines,
                           ReadError* why = nullptr);
+    CipherRead readRecordText(const std::string& name, std::string& text, ReadError* why = nullptr,
+                              std::optional<std::int64_t> listedSize = {});
     std::vector<std::string> namesWhere(bool (*match)(std::string_view, int)) const;
     void removeNames(const std::vector<std::string>& names);
 
@@ -75,6 +94,9 @@ private:
     RunningTestTable& m_table;
     ErrorLog* m_errorLog;
     std::optional<ActiveTestEntry> m_announced;
+    // Registration records as last read: the page is polled every two
+    // seconds, and a record once written does not change.
+    ParsedFileCache<std::vector<std::string>> m_registrations;
 };
 
 }  // namespace quizora::srv

@@ -1,9 +1,15 @@
 #include "results/analysis.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cp1251.h"
 #include "exchange_names.h"
+#include "key_xor_crypt.h"
 #include "quest.h"
 #include "results/result_data.h"
 #include "text_util.h"
@@ -11,10 +17,6 @@
 namespace quizora::srv {
 
 namespace {
-
-bool contains(std::string_view line, std::string_view part) {
-    return line.find(part) != std::string_view::npos;
-}
 
 // Every log line is looked up, so the case table is copied once into a
 // plain array.
@@ -47,17 +49,16 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// " 67%": the percentage right-aligned in three places.
-void appendPercent(std::string& out, int percent) {
-    char digits[4];
-    int n = 0;
+// CR LF + " 67% (" + name + ")": the percentage right-aligned in three
+// places. Built in one piece, since the lists are rebuilt on every poll.
+void appendListed(std::string& out, int percent, std::string_view name) {
+    char head[8] = {'\r', '\n', ' ', ' ', ' ', '%', ' ', '('};
+    int at = 4;
     do {
-        digits[n++] = static_cast<char>('0' + percent % 10);
+        head[at--] = static_cast<char>('0' + percent % 10);
         percent /= 10;
-    } while (percent > 0 && n < 3);
-    for (int pad = n; pad < 3; ++pad) out += ' ';
-    while (n > 0) out += digits[--n];
-    out += '%';
+    } while (percent > 0 && at >= 2);
+    out.append(head, sizeof head).append(name) += ')';
 }
 
 std::string showAnswer(std::string_view answer) {
@@ -69,16 +70,67 @@ std::string showAnswer(std::string_view answer) {
 }  // namespace
 
 void tallyAnswerLine(std::string_view line, BlockTally& t) {
-    if (contains(line, " верно"_cp)) {
+    // One pass over the line for all six marks: every answer line of every
+    // log is looked at on each poll. Only three bytes can start a mark.
+    static constexpr std::string_view kRight = "верно"_cp;
+    static constexpr std::string_view kWrong = "неверно"_cp;
+    constexpr char kV = kRight[0];
+    constexpr char kN = kWrong[0];
+    bool right = false, wrong = false;
+    bool plus = false, minus = false, tickedPlus = false, tickedMinus = false;
+    const std::size_t n = line.size();
+    const char* p = line.data();
+    auto look = [&](std::size_t i) {
+        const char c = p[i];
+        if (c == '(') {
+            if (i + 2 >= n || p[i + 2] != ')') return;
+            const char sign = p[i + 1];
+            // "+ (+)" and "+ (-)": the pupil ticked the option.
+            const bool ticked = i >= 2 && p[i - 1] == ' ' && p[i - 2] == '+';
+            if (sign == '+') {
+                plus = true;
+                tickedPlus = tickedPlus || ticked;
+            } else if (sign == '-') {
+                minus = true;
+                tickedMinus = tickedMinus || ticked;
+            }
+        } else if (c == kV || c == kN) {
+            // " верно", " неверно"
+            if (i == 0 || p[i - 1] != ' ') return;
+            std::string_view rest = line.substr(i);
+            if (c == kV && startsWith(rest, kRight))
+                right = true;
+            else if (c == kN && startsWith(rest, kWrong))
+                wrong = true;
+        }
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time to the few that can start a mark.
+    const __m128i open = _mm_set1_epi8('(');
+    const __m128i v = _mm_set1_epi8(kV);
+    const __m128i nn = _mm_set1_epi8(kN);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, open),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, v), _mm_cmpeq_epi8(chunk, nn)));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1)
+            look(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+#endif
+    for (; i < n; ++i) look(i);
+    if (right) {
         t.k += 100;
         t.m += 1;
-    } else if (contains(line, " неверно"_cp)) {
+    } else if (wrong) {
         t.m += 1;
     } else {
-        if (contains(line, "(+)")) t.m += 1;
-        if (contains(line, "(-)")) t.l += 1;
-        if (contains(line, "+ (+)")) t.k += 100;
-        if (contains(line, "+ (-)")) t.f += 100;
+        if (plus) t.m += 1;
+        if (minus) t.l += 1;
+        if (tickedPlus) t.k += 100;
+        if (tickedMinus) t.f += 100;
     }
 }
 
@@ -94,11 +146,37 @@ std::int64_t roundHalfEven(std::int64_t num, std::int64_t den) {
     return q;
 }
 
+namespace {
+
+// roundHalfEven in 32 bits, where every block of a real log fits: a
+// division of half the cost, for every question of every log on each poll.
+std::int32_t roundHalfEven32(std::int32_t num, std::int32_t den) {
+    std::int32_t q = num / den;
+    std::int32_t r = num % den;
+    if (r < 0) {
+        r += den;
+        --q;
+    }
+    if (r > den - r || (r == den - r && (q & 1) != 0)) ++q;
+    return q;
+}
+
+}  // namespace
+
 std::optional<int> blockPercent(const BlockTally& t) {
     if (t.m <= 0) return std::nullopt;
     // k/m - f/l as one fraction, so that exact halves stay exact.
-    std::int64_t p =
-        t.l > 0 ? roundHalfEven(t.k * t.l - t.f * t.m, t.m * t.l) : roundHalfEven(t.k, t.m);
+    // Counts of a block stay far below 2^15, so the products fit 32 bits.
+    const bool small = t.k >= 0 && t.k < 32768 && t.m < 32768 && t.l >= 0 && t.l < 32768 &&
+                       t.f >= 0 && t.f < 32768;
+    std::int64_t p;
+    if (small)
+        p = t.l > 0
+                ? roundHalfEven32(static_cast<std::int32_t>(t.k * t.l - t.f * t.m),
+                                  static_cast<std::int32_t>(t.m * t.l))
+                : roundHalfEven32(static_cast<std::int32_t>(t.k), static_cast<std::int32_t>(t.m));
+    else
+        p = t.l > 0 ? roundHalfEven(t.k * t.l - t.f * t.m, t.m * t.l) : roundHalfEven(t.k, t.m);
     return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100));
 }
 
@@ -118,6 +196,8 @@ std::string answersTextOf(std::string_view questionLine) {
 void Analysis::start(const std::vector<std::string>& questionTexts,
                      const std::vector<std::string>& questionLines) {
     const std::size_t n = std::max(questionTexts.size(), questionLines.size());
+    // Kept counts name questions of the old list.
+    m_cache.clear();
     m_questions.assign(n, {});
     m_index.clear();
     m_lengths.clear();
@@ -175,12 +255,18 @@ void Analysis::clearCounts() {
     }
 }
 
-void Analysis::addLog(std::string_view fileName, const std::vector<std::string>& lines,
-                      int session) {
-    std::string pupil = lines.size() >= 2 ? trim(lines[1]) : std::string();
+LogCounts Analysis::countLog(std::string_view fileName, const std::vector<std::string>& lines,
+                             int session) {
+    return countLog(fileName, std::vector<std::string_view>(lines.begin(), lines.end()), session);
+}
+
+LogCounts Analysis::countLog(std::string_view fileName, const std::vector<std::string_view>& lines,
+                             int session) {
+    LogCounts counts;
+    counts.pupil = lines.size() >= 2 ? trim(lines[1]) : std::string();
     // The lists repeat the name once per question; a hostile one is cut.
-    if (pupil.size() > kMaxListedName) pupil.resize(kMaxListedName);
-    std::string key;
+    if (counts.pupil.size() > kMaxListedName) counts.pupil.resize(kMaxListedName);
+    std::string& key = counts.key;
     if (auto parts = splitStationName(fileName, kLogKind, session)) {
         key = matchKeyOf(*parts);
     } else {
@@ -205,25 +291,89 @@ void Analysis::addLog(std::string_view fileName, const std::vector<std::string>&
         // from a damaged log and would count the pupil twice.
         if (m_seen[*question] == m_logNumber) continue;
         m_seen[*question] = m_logNumber;
+        counts.answers.push_back({*question, *percent});
+    }
+    return counts;
+}
 
-        TAnalysisData& d = m_questions[*question].data;
-        d.total += *percent;
+void Analysis::addCounts(const LogCounts& counts) {
+    for (const auto& a : counts.answers) {
+        if (a.question < 0 || a.question >= size()) continue;
+        TAnalysisData& d = m_questions[a.question].data;
+        d.total += a.percent;
         d.count += 1;
-        d.byComputer += "\r\n";
-        appendPercent(d.byComputer, *percent);
-        d.byComputer.append(" (").append(key) += ')';
-        d.byPupil += "\r\n";
-        appendPercent(d.byPupil, *percent);
-        d.byPupil.append(" (").append(pupil) += ')';
+        appendListed(d.byComputer, a.percent, counts.key);
+        appendListed(d.byPupil, a.percent, counts.pupil);
     }
 }
 
-void Analysis::refresh(ServerExchange& exchange) {
-    clearCounts();
-    for (const auto& name : exchange.listStationFiles(kLogKind)) {
-        auto lines = exchange.readStationFile(name);
-        if (lines) addLog(name, *lines, exchange.session());
+void Analysis::addCounts(const std::vector<const LogCounts*>& logs) {
+    const std::size_t questions = m_questions.size();
+    // Percent of each log for each question, -1 where it has none.
+    std::vector<std::int8_t> table(logs.size() * questions, -1);
+    for (std::size_t l = 0; l < logs.size(); ++l) {
+        for (const auto& a : logs[l]->answers) {
+            if (a.question < 0 || static_cast<std::size_t>(a.question) >= questions) continue;
+            std::int8_t& cell = table[l * questions + static_cast<std::size_t>(a.question)];
+            if (cell >= 0 || a.percent < 0 || a.percent > 100) {
+                // Not as countLog makes them: add one by one.
+                for (const LogCounts* counts : logs) addCounts(*counts);
+                return;
+            }
+            cell = static_cast<std::int8_t>(a.percent);
+        }
     }
+    for (std::size_t q = 0; q < questions; ++q) {
+        TAnalysisData& d = m_questions[q].data;
+        std::size_t computers = 0, pupils = 0;
+        for (std::size_t l = 0; l < logs.size(); ++l) {
+            if (table[l * questions + q] < 0) continue;
+            computers += 9 + logs[l]->key.size();
+            pupils += 9 + logs[l]->pupil.size();
+        }
+        if (computers == 0) continue;
+        d.byComputer.reserve(d.byComputer.size() + computers);
+        d.byPupil.reserve(d.byPupil.size() + pupils);
+        for (std::size_t l = 0; l < logs.size(); ++l) {
+            const int percent = table[l * questions + q];
+            if (percent < 0) continue;
+            d.total += percent;
+            d.count += 1;
+            appendListed(d.byComputer, percent, logs[l]->key);
+            appendListed(d.byPupil, percent, logs[l]->pupil);
+        }
+    }
+}
+
+void Analysis::addLog(std::string_view fileName, const std::vector<std::string>& lines,
+                      int session) {
+    addCounts(countLog(fileName, lines, session));
+}
+
+void Analysis::refresh(ServerExchange& exchange) {
+    auto listing = exchange.listRecordsAndLogs();
+    refresh(exchange, listing.logs, listing.listedAfter);
+}
+
+void Analysis::refresh(ServerExchange& exchange, const std::vector<StampedFile>& logs,
+                       std::int64_t listedAfter) {
+    clearCounts();
+    m_cache.beginPoll();
+    // Kept entries stay where they are until endPoll().
+    std::vector<const LogCounts*> read;
+    read.reserve(logs.size());
+    for (const auto& log : logs) {
+        const LogCounts* counts =
+            m_cache.get(log.name, log.stamp, listedAfter, [&](LogCounts& out) {
+                auto text = exchange.readStationText(log.name, log.stamp.size);
+                if (!text) return false;
+                out = countLog(log.name, cipherLines(*text), exchange.session());
+                return true;
+            });
+        if (counts) read.push_back(counts);
+    }
+    addCounts(read);
+    m_cache.endPoll();
 }
 
 std::optional<int> Analysis::average(int index) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/server_exchange.h"
+#include "parsed_file_cache.h"
 
 namespace quizora::srv {
 
@@ -45,6 +46,21 @@ void tallyAnswerLine(std::string_view line, BlockTally& tally);
 // nothing (no right answer or option among its lines).
 std::optional<int> blockPercent(const BlockTally& tally);
 
+// What one answer log adds to the analysis: the pupil's percentage for each
+// question the log answers, in log order, under the log's names.
+struct LogCounts {
+    std::string key;    // the log's name without ".log", as the lists show it
+    std::string pupil;  // line 1, trimmed
+    struct Answer {
+        int question = 0;
+        int percent = 0;
+        bool operator==(const Answer&) const = default;
+    };
+    std::vector<Answer> answers;
+
+    bool operator==(const LogCounts&) const = default;
+};
+
 // num / den rounded to the nearest integer, halves to the even one; den > 0.
 std::int64_t roundHalfEven(std::int64_t num, std::int64_t den);
 
@@ -63,14 +79,31 @@ public:
     void start(const std::vector<std::string>& questionTexts,
                const std::vector<std::string>& questionLines);
 
-    // Empties every count and list, then reads every answer log of the run;
-    // a log not read on this poll is skipped.
+    // Empties every count and list, then counts every answer log of the
+    // run; a log not read on this poll is skipped. A log unchanged since it
+    // was read is not read again: what it added is kept.
     void refresh(ServerExchange& exchange);
+    // The same over a listing already made (ServerExchange::listRecordsAndLogs).
+    void refresh(ServerExchange& exchange, const std::vector<StampedFile>& logs,
+                 std::int64_t listedAfter);
 
     // Counting, in parts: empty every count, then add logs one by one.
     void clearCounts();
     // `fileName` is the log's name without folder; `lines` its content.
     void addLog(std::string_view fileName, const std::vector<std::string>& lines, int session);
+    // The same in two steps: what a log adds, then adding it.
+    LogCounts countLog(std::string_view fileName, const std::vector<std::string_view>& lines,
+                       int session);
+    LogCounts countLog(std::string_view fileName, const std::vector<std::string>& lines,
+                       int session);
+    void addCounts(const LogCounts& counts);
+    // Adds many logs' counts, in order: the same as adding them one by one,
+    // built question by question, each list in one piece.
+    void addCounts(const std::vector<const LogCounts*>& logs);
+
+    // What the logs added when they were last read; emptied by start().
+    using Cache = ParsedFileCache<LogCounts>;
+    Cache& cache() { return m_cache; }
 
     const std::vector<AnalysisQuestion>& questions() const { return m_questions; }
     int size() const { return static_cast<int>(m_questions.size()); }
@@ -89,6 +122,7 @@ private:
     // Number of the log each question was last counted for.
     std::vector<std::uint32_t> m_seen;
     std::uint32_t m_logNumber = 0;
+    Cache m_cache;
 };
 
 }  // namespace quizora::srv

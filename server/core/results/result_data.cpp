@@ -49,25 +49,36 @@ std::int64_t rightCountOf(std::int64_t pointSum) {
     return q;
 }
 
-std::optional<ResultEntry> resultFromRecord(std::string_view fileName,
-                                            const std::vector<std::string>& lines, int session,
-                                            int questionCount, const MarksScale& scale) {
+std::optional<RecordSummary> summarizeRecord(const std::vector<std::string>& lines) {
+    return summarizeRecord(std::vector<std::string_view>(lines.begin(), lines.end()));
+}
+
+std::optional<RecordSummary> summarizeRecord(const std::vector<std::string_view>& lines) {
+    if (lines.size() < 2) return std::nullopt;
+    RecordSummary s;
+    s.name = lines[0];
+    s.time = lines[1];
+    // Each line is at most a 32-bit value, so the sum cannot overflow for
+    // any record a reader accepts.
+    for (std::size_t i = 2; i < lines.size(); ++i) s.pointSum += parseInt(lines[i]).value_or(0);
+    s.pointLines = static_cast<std::int64_t>(lines.size()) - 2;
+    return s;
+}
+
+std::optional<ResultEntry> resultFromSummary(std::string_view fileName,
+                                             const RecordSummary& summary, int session,
+                                             int questionCount, const MarksScale& scale) {
     auto parts = splitStationName(fileName, kResultKind, session);
-    if (!parts || lines.size() < 2) return std::nullopt;
+    if (!parts) return std::nullopt;
 
     ResultEntry entry;
-    entry.name = lines[0];
+    entry.name = summary.name;
     TResultData& d = entry.data;
     d.computer = std::string(parts->prefix);
     d.matchKey = matchKeyOf(*parts);
-    d.time = lines[1];
+    d.time = summary.time;
 
-    // Each line is at most a 32-bit value, so the sum cannot overflow for
-    // any record a reader accepts.
-    std::int64_t pointSum = 0;
-    for (std::size_t i = 2; i < lines.size(); ++i) pointSum += parseInt(lines[i]).value_or(0);
-    const std::int64_t pointLines = static_cast<std::int64_t>(lines.size()) - 2;
-
+    const std::int64_t pointSum = summary.pointSum;
     std::int64_t score = questionCount > 0 ? pointSum / questionCount : 0;
     d.score = static_cast<int>(std::clamp<std::int64_t>(score, 0, 100));
     d.mark = scale.markOf(d.score);
@@ -78,13 +89,22 @@ std::optional<ResultEntry> resultFromRecord(std::string_view fileName,
         if (startsWith(suffix, "0"))
             d.status = kStatusStopped;
         else
-            d.status = pointLines == questionCount ? kStatusFinished : kStatusTimeUp;
+            d.status = summary.pointLines == questionCount ? kStatusFinished : kStatusTimeUp;
         d.finalNumber = parseInt(suffix).value_or(-1);
     } else {
         d.status = kStatusWorking;
         d.finalNumber = -1;
     }
     return entry;
+}
+
+std::optional<ResultEntry> resultFromRecord(std::string_view fileName,
+                                            const std::vector<std::string>& lines, int session,
+                                            int questionCount, const MarksScale& scale) {
+    if (!splitStationName(fileName, kResultKind, session)) return std::nullopt;
+    auto summary = summarizeRecord(lines);
+    if (!summary) return std::nullopt;
+    return resultFromSummary(fileName, *summary, session, questionCount, scale);
 }
 
 std::string answerLogName(const TResultData& data) {

@@ -70,6 +70,26 @@ std::optional<ResultEntry> resultFromRecord(std::string_view fileName,
                                             const std::vector<std::string>& lines, int session,
                                             int questionCount, const MarksScale& scale);
 
+// What a result record's lines say before the run's question count and
+// marks scale are applied; kept between polls for records that have not
+// changed.
+struct RecordSummary {
+    std::string name;  // line 0
+    std::string time;  // line 1
+    std::int64_t pointSum = 0;
+    std::int64_t pointLines = 0;
+
+    bool operator==(const RecordSummary&) const = default;
+};
+
+// Nothing for a record without a name or time line.
+std::optional<RecordSummary> summarizeRecord(const std::vector<std::string_view>& lines);
+std::optional<RecordSummary> summarizeRecord(const std::vector<std::string>& lines);
+// resultFromRecord of a record with this summary.
+std::optional<ResultEntry> resultFromSummary(std::string_view fileName,
+                                             const RecordSummary& summary, int session,
+                                             int questionCount, const MarksScale& scale);
+
 // The file name of the answer log that belongs to a result.
 std::string answerLogName(const TResultData& data);
 

@@ -32,8 +32,11 @@ void ResultMonitor::guarded(std::string_view failText, Step&& step) {
 }
 
 void ResultMonitor::poll() {
+    // One listing of the folder serves both the results and the analysis.
+    std::optional<ServerExchange::RecordsAndLogs> listing;
     guarded("Ошибка в CreateResult"_cp, [&] {
-        m_collector.collect();
+        listing = m_exchange.listRecordsAndLogs();
+        m_collector.collect(listing->records, listing->listedAfter);
         if (!m_collector.results().empty() && onCollected) onCollected(m_collector.results());
     });
     guarded("Ошибка в SortBy"_cp, [&] {
@@ -44,7 +47,10 @@ void ResultMonitor::poll() {
     });
     m_analysisVisible = !m_collector.results().empty();
     guarded("Ошибка в DoAnalysis"_cp, [&] {
-        m_analysis.refresh(m_exchange);
+        if (listing)
+            m_analysis.refresh(m_exchange, listing->logs, listing->listedAfter);
+        else
+            m_analysis.refresh(m_exchange);
         m_view.rebuild();
         if (onAnalysed) onAnalysed();
     });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
+#include <utility>
 
 #include "archive/answer_log_view.h"
 #include "cp1251.h"
@@ -172,23 +174,38 @@ void RunSession::pollRegistrations() {
     } catch (...) {
         m_env.messages.info(std::string("Ошибка в GetRegList"_cp));
     }
-    auto lower = [](const std::string& s) { return cp1251Lower(s); };
+    // Entries are compared without regard to case; each is lowered once per
+    // poll, so a classroom of thousands costs a few milliseconds.
+    std::unordered_set<std::string> freshKeys;
     try {
+        freshKeys.reserve(fresh.size());
+        for (const auto& f : fresh) freshKeys.insert(cp1251Lower(f));
         std::erase_if(m_registrations, [&](const std::string& entry) {
-            return std::none_of(fresh.begin(), fresh.end(),
-                                [&](const std::string& f) { return lower(f) == lower(entry); });
+            return freshKeys.count(cp1251Lower(entry)) == 0;
         });
     } catch (...) {
         m_env.messages.info(std::string("Ошибка в цикле 1 после GetRegList"_cp));
     }
     try {
-        for (const auto& f : fresh)
-            if (std::none_of(m_registrations.begin(), m_registrations.end(),
-                             [&](const std::string& e) { return lower(e) == lower(f); }))
-                m_registrations.push_back(f);
-        std::stable_sort(
-            m_registrations.begin(), m_registrations.end(),
-            [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+        std::unordered_set<std::string> listed;
+        listed.reserve(m_registrations.size() + fresh.size());
+        for (const auto& e : m_registrations) listed.insert(cp1251Lower(e));
+        bool added = false;
+        for (const auto& f : fresh) {
+            if (!listed.insert(cp1251Lower(f)).second) continue;
+            m_registrations.push_back(f);
+            added = true;
+        }
+        // The list stays sorted between polls; removing keeps it so.
+        if (added) {
+            std::vector<std::pair<std::string, std::string>> keyed;
+            keyed.reserve(m_registrations.size());
+            for (auto& e : m_registrations) keyed.emplace_back(cp1251Lower(e), std::move(e));
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < keyed.size(); ++i)
+                m_registrations[i] = std::move(keyed[i].second);
+        }
     } catch (...) {
         m_env.messages.info(std::string("Ошибка в цикле 2 после GetRegList"_cp));
     }
