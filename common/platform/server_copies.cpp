@@ -91,6 +91,7 @@ void InstanceNumber::release() {
 ActiveTestsTable::ActiveTestsTable(std::string runtimeDir, Messages& messages)
     : m_text(withSlash(runtimeDir), std::string(kActiveTestsName),
              lockFileName(kActiveTestsLockName), kActiveTestsBlock),
+      m_reader(m_text.filePath(), m_text.capacity()),
       m_messages(messages) {}
 
 bool ActiveTestsTable::open() {
@@ -125,9 +126,7 @@ bool ActiveTestsTable::removeOwn() {
 }
 
 std::string ActiveTestsTable::readAll() const {
-    std::string text;
-    if (m_open) m_text.read(text);
-    return text;
+    return m_open ? m_reader.text() : std::string();
 }
 
 ServerCopies::ServerCopies(std::string runtimeDir, int instanceNumber, Messages& messages)

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "named_lock.h"
 #include "shared_text.h"
+#include "shared_text_reader.h"
 
 namespace quizora::platform {
 
@@ -84,13 +85,15 @@ public:
     // Removes the entry this copy added last; false when it is not there or
     // the lock was not had.
     bool removeOwn();
-    // The whole table text; empty when the lock was not had.
+    // The whole table text, without waiting for the lock: the file is
+    // replaced whole, and read again only once it has changed.
     std::string readAll() const;
 
     const std::string& lastEntry() const { return m_lastEntry; }
 
 private:
     SharedText m_text;
+    mutable SharedTextReader m_reader;
     Messages& m_messages;
     std::string m_lastEntry;
     bool m_open = false;

@@ -65,6 +65,7 @@ public:
     Status readEntries(std::vector<SharedEntry>& entries) const;
 
     std::size_t capacity() const { return m_blockSize - 1; }
+    const std::string& filePath() const { return m_filePath; }
 
 private:
     template <class Change>
