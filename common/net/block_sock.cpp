@@ -5,14 +5,19 @@
 #include <asio/write.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
+#include "disk_path.h"
 #include "file_util.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
 #define QUIZORA_POLL WSAPoll
 #else
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #define QUIZORA_POLL ::poll
 #endif
 
@@ -22,8 +27,6 @@ namespace {
 
 // How often a blocked read or write looks at `closing`.
 constexpr Millis kPollSlice{100};
-// Largest piece read at once; the frame is still built in memory in full.
-constexpr std::size_t kReadPiece = 64 * 1024;
 // Bodies up to this size are sent together with their header.
 constexpr std::size_t kCoalesceLimit = 64 * 1024;
 
@@ -42,16 +45,28 @@ std::int32_t getLe32(const char* in) {
 }  // namespace
 
 std::int32_t checksumAdd(std::int32_t sum, std::string_view piece) {
-    // Reducing once per block of bytes gives the same result as after every
-    // addition; 4096 bytes of 255 cannot overflow on top of 999999.
-    std::uint32_t s = static_cast<std::uint32_t>(sum);
+    // Eight bytes at a time: the bytes at even and at odd places are added
+    // into four 16-bit lanes, which 128 words cannot overflow (128 * 2 *
+    // 255). The sum of a whole frame fits 64 bits; it is reduced once.
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    constexpr std::size_t kWordsPerFold = 128;
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t size = piece.size();
+    std::uint64_t total = static_cast<std::uint32_t>(sum);
     std::size_t i = 0;
-    while (i < piece.size()) {
-        std::size_t end = std::min(piece.size(), i + 4096);
-        for (; i < end; ++i) s += static_cast<unsigned char>(piece[i]);
-        s %= kChecksumModulus;
+    while (size - i >= 8) {
+        const std::size_t words = std::min((size - i) / 8, kWordsPerFold);
+        std::uint64_t lanes = 0;
+        for (std::size_t k = 0; k < words; ++k, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            lanes += (w & kEvenBytes) + ((w >> 8) & kEvenBytes);
+        }
+        total += (lanes & 0xFFFFu) + ((lanes >> 16) & 0xFFFFu) + ((lanes >> 32) & 0xFFFFu) +
+                 (lanes >> 48);
     }
-    return static_cast<std::int32_t>(s);
+    for (; i < size; ++i) total += p[i];
+    return static_cast<std::int32_t>(total % kChecksumModulus);
 }
 
 std::int32_t checksum(std::string_view body) {
@@ -187,28 +202,28 @@ bool sendFrame(SocketStream& stream, std::string_view body) {
 }
 
 bool receiveFrame(SocketStream& stream, std::string& body) {
+    std::string head;
+    if (!receiveFrame(stream, head, 0, body)) return false;
+    return true;
+}
+
+bool receiveFrame(SocketStream& stream, std::string& head, std::size_t headSize,
+                  std::string& body) {
+    head.clear();
     body.clear();
     char lengthBytes[kFrameHeaderSize];
-    if (!stream.readExact(lengthBytes, 4)) return false;
-    if (!stream.readExact(lengthBytes + 4, 4)) return false;
+    if (!stream.readExact(lengthBytes, kFrameHeaderSize)) return false;
     auto header = decodeFrameHeader(lengthBytes);
     if (!header) return false;
     const auto length = static_cast<std::size_t>(header->length);
-    // The buffer grows with what actually arrives, never with what the
-    // length field promises.
-    std::size_t got = 0;
-    while (got < length) {
-        std::size_t piece = std::min(length - got, kReadPiece);
-        body.resize(got + piece);
-        std::size_t n = stream.read(body.data() + got, piece);
-        if (n == 0) {
-            body.clear();
-            return false;
-        }
-        got += n;
-    }
-    body.resize(got);
-    if (checksum(body) != header->checksum) {
+    // One buffer of the announced size, which kMaxFrameBody bounds: a large
+    // file is neither grown piecewise nor shifted afterwards.
+    head.resize(std::min(headSize, length));
+    body.resize(length - head.size());
+    if (!stream.readExact(head.data(), head.size()) ||
+        !stream.readExact(body.data(), body.size()) ||
+        checksumAdd(checksum(head), body) != header->checksum) {
+        head.clear();
         body.clear();
         return false;
     }
@@ -216,16 +231,51 @@ bool receiveFrame(SocketStream& stream, std::string& body) {
 }
 
 FileOpen readFileToSend(const std::string& path, std::string& content) {
-    ReadError why = ReadError::None;
-    auto data = readFile(path, kMaxFileToSend, &why);
-    if (!data) return why == ReadError::TooLarge ? FileOpen::TooLarge : FileOpen::CannotOpen;
-    content = std::move(*data);
-    return FileOpen::Ok;
+    int fd = ::open(diskPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileOpen::CannotOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileOpen::CannotOpen;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileToSend) {
+        ::close(fd);
+        return FileOpen::TooLarge;
+    }
+    // Read in place after what the content already holds, in one piece of
+    // the file's size; a file that grows meanwhile is read to its end.
+    const std::size_t start = content.size();
+    std::size_t got = 0;
+    std::size_t room = static_cast<std::size_t>(st.st_size);
+    content.resize(start + room);
+    FileOpen result = FileOpen::Ok;
+    while (true) {
+        if (got == room) {
+            if (got >= kMaxFileToSend) {
+                char probe;
+                ssize_t n = ::read(fd, &probe, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n > 0) result = FileOpen::TooLarge;
+                if (n < 0) result = FileOpen::CannotOpen;
+                break;
+            }
+            room = std::min(kMaxFileToSend, std::max<std::size_t>(2 * room, 64 * 1024));
+            content.resize(start + room);
+        }
+        ssize_t n = ::read(fd, content.data() + start + got, room - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = FileOpen::CannotOpen;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    content.resize(result == FileOpen::Ok ? start + got : start);
+    return result;
 }
 
 bool sendFile(SocketStream& stream, const std::string& path, Pacer& pacer,
               const FileReader& reader) {
-    std::string content;
+    std::string content = "FILE";
     FileOpen result = FileOpen::CannotOpen;
     retryFor(pacer, kFileOpenWait, kFileOpenStep, [&] {
         result = reader(path, content);
@@ -237,7 +287,6 @@ bool sendFile(SocketStream& stream, const std::string& path, Pacer& pacer,
         sendText(stream, "FERR");
         return false;
     }
-    content.insert(0, "FILE");
     return sendFrame(stream, content);
 }
 

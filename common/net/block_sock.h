@@ -90,12 +90,18 @@ bool sendFrame(SocketStream& stream, std::string_view body);
 // The body of the next frame. False (and a cleared body) on a short read, a
 // refused length or a checksum mismatch.
 bool receiveFrame(SocketStream& stream, std::string& body);
+// The same, with the first `headSize` bytes of the body (fewer when the body
+// is shorter) in `head` and the rest in `body`: a file reply without moving
+// the file after its reply code.
+bool receiveFrame(SocketStream& stream, std::string& head, std::size_t headSize, std::string& body);
 inline bool sendText(SocketStream& stream, std::string_view text) {
     return sendFrame(stream, text);
 }
 
 // Opening a file for sending: its content, or why not.
 enum class FileOpen { Ok, CannotOpen, TooLarge };
+// Appends the file's bytes to `content`, which is left as it was unless the
+// result is Ok.
 using FileReader = std::function<FileOpen(const std::string& path, std::string& content)>;
 // Reads a regular file of at most kMaxFileToSend bytes.
 FileOpen readFileToSend(const std::string& path, std::string& content);

@@ -59,6 +59,12 @@ bool FrameClient::connect(asio::ip::tcp::socket& socket) {
 }
 
 std::optional<std::string> FrameClient::request(std::string_view body) {
+    std::string head;
+    return exchange(body, 0, head);
+}
+
+std::optional<std::string> FrameClient::exchange(std::string_view body, std::size_t headSize,
+                                                 std::string& head) {
     asio::ip::tcp::socket socket(m_io);
     std::optional<std::string> reply;
     if (connect(socket)) {
@@ -72,8 +78,8 @@ std::optional<std::string> FrameClient::request(std::string_view body) {
             for (int i = 0; i < steps && !m_pacer.closing(); ++i) {
                 auto w = stream.waitReadable(m_timings.replyStep);
                 if (w == SocketStream::Wait::Ready) {
-                    std::string body;
-                    if (receiveFrame(stream, body)) reply = std::move(body);
+                    std::string rest;
+                    if (receiveFrame(stream, head, headSize, rest)) reply = std::move(rest);
                     break;
                 }
                 if (w == SocketStream::Wait::Failed) break;
@@ -88,9 +94,11 @@ std::optional<std::string> FrameClient::request(std::string_view body) {
 }
 
 std::optional<std::string> FrameClient::requestFile(std::string_view body) {
-    auto reply = request(body);
-    if (!reply) return std::nullopt;
-    return fileOfReply(std::move(*reply));
+    // The reply code apart, so that the file is received where it stays.
+    std::string code;
+    auto file = exchange(body, 4, code);
+    if (!file || code != "FILE") return std::nullopt;
+    return file;
 }
 
 std::optional<std::string> fileOfReply(std::string reply) {

@@ -44,6 +44,9 @@ public:
 
 private:
     bool connect(asio::ip::tcp::socket& socket);
+    // The reply's first `headSize` bytes in `head`, the rest in the result.
+    std::optional<std::string> exchange(std::string_view body, std::size_t headSize,
+                                        std::string& head);
 
     std::string m_host;
     int m_port;

@@ -48,6 +48,25 @@ TEST(Checksum, IsTheByteSumModuloOneMillion) {
     EXPECT_EQ(checksumAdd(checksum("PI"), "NG"), 302);
 }
 
+TEST(Checksum, WordAtATimeSumMatchesTheByteSum) {
+    // Lengths and starts around the word and the fold sizes, high bytes
+    // that would carry between lanes, and a start that continues a sum.
+    std::mt19937 rng(7);
+    std::string bytes(3 * 1024 * 1024 + 13, '\0');
+    for (auto& c : bytes) c = static_cast<char>(rng());
+    const std::size_t lengths[] = {1, 7, 8, 9, 1023, 1024, 1025, 65536 + 3, bytes.size() - 5};
+    for (std::size_t start : {0, 1, 5}) {
+        for (std::size_t length : lengths) {
+            const std::string_view piece(bytes.data() + start, length);
+            std::uint64_t plain = 999999;
+            for (char c : piece) plain += static_cast<unsigned char>(c);
+            EXPECT_EQ(checksumAdd(999999, piece), static_cast<std::int32_t>(plain % 1000000))
+                << start << "+" << length;
+        }
+    }
+    EXPECT_EQ(checksum(std::string(2 * 1024 * 1024, '\xFF')), (2 * 1024 * 1024 * 255) % 1000000);
+}
+
 TEST(FrameHeader, IsLittleEndianLengthThenChecksum) {
     auto header = encodeFrameHeader(std::string_view("PING"));
     EXPECT_EQ(std::string(header.data(), header.size()), le32(4) + le32(302));

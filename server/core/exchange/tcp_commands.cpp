@@ -136,12 +136,10 @@ CommandReply fileGet(const std::string& name, const CommandContext& context) {
     if (!fileExists(path)) return reply("NOFL");
     CommandReply r;
     r.send = true;
-    std::string content;
-    switch (context.reader(path, content)) {
+    // The file is read straight after the reply code, into the reply.
+    r.body = "FILE";
+    switch (context.reader(path, r.body)) {
         case net::FileOpen::Ok:
-            r.body.reserve(4 + content.size());
-            r.body = "FILE";
-            r.body.append(content);
             // The sent file is logged this way.
             r.logged = "FPUT" + path;
             return r;
