@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
+#include <filesystem>
 #include <future>
 
 #include "active_tests.h"
@@ -79,6 +81,41 @@ TEST_F(TcpListenerTest, LargeFilesTravelWhole) {
     EXPECT_EQ(client->get("pic.bmp.0"), picture);
     EXPECT_TRUE(client->put("WORK1@45120377.log.0", picture));
     EXPECT_EQ(m_dir.read("WORK1@45120377.log.0"), picture);
+}
+
+TEST_F(TcpListenerTest, FilesOfEverySizeTravelWholeAndChecked) {
+    setTable(formatActiveTest({0, kCode, "Algebra", 20}));
+    auto client = station(m_pacer);
+    // Around the checksum's word and the socket buffers.
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4099}, std::size_t{(3 << 20) + 7}}) {
+        std::string picture(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) picture[i] = static_cast<char>(0xFF - i % 13);
+        m_dir.write("pic.gif.0", picture);
+        EXPECT_EQ(client->get("pic.gif.0"), picture) << size;
+    }
+}
+
+TEST_F(TcpListenerTest, FileReplacedWhileSentArrivesAsItWasOpened) {
+    const std::string before(8 << 20, 'a');
+    m_dir.write("pic.jpg.0", before);
+    setTable(formatActiveTest({0, kCode, "Algebra", 20}));
+    RawClient slow(m_port);
+    slow.send(net::encodeFrame("FGETpic.jpg.0"));
+    // The header has come: the server holds the file, and most of it waits
+    // for this reader, far beyond the socket buffers.
+    net::SocketStream stream(slow.socket, Millis{10000});
+    std::array<char, net::kFrameHeaderSize> header{};
+    ASSERT_TRUE(stream.readExact(header.data(), header.size()));
+    // Replaced as the server replaces its files: a new file renamed over it.
+    m_dir.write("pic.jpg.new", std::string(before.size(), 'b'));
+    std::filesystem::rename(m_dir.file("pic.jpg.new"), m_dir.file("pic.jpg.0"));
+    const auto decoded = net::decodeFrameHeader(header.data());
+    ASSERT_TRUE(decoded);
+    std::string body(static_cast<std::size_t>(decoded->length), '\0');
+    ASSERT_TRUE(stream.readExact(body.data(), body.size()));
+    EXPECT_EQ(net::checksum(body), decoded->checksum);
+    EXPECT_TRUE(body == "FILE" + before);
 }
 
 TEST_F(TcpListenerTest, SilentClientGetsQuizoraIpThenClose) {

@@ -1,6 +1,7 @@
 #include "exchange/tcp_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -128,12 +129,15 @@ CommandReply listReply(const CommandContext& context) {
     return reply(std::string(trimmed));
 }
 
+CommandReply fileToSend(const std::string& path);
+
 CommandReply fileGet(const std::string& name, const CommandContext& context) {
     if (!isPlainFileName(name)) return reply("NOFL");
     std::string table = context.activeTests ? context.activeTests() : std::string();
     if (!isServedRunFile(name, runningSessions(table))) return reply("NOFL");
     const std::string path = context.exchangeDir + name;
     if (!fileExists(path)) return reply("NOFL");
+    if (context.sendFromFile && OpenedFile::count() < kMaxOpenedFiles) return fileToSend(path);
     CommandReply r;
     r.send = true;
     // The file is read straight after the reply code, into the reply.
@@ -151,6 +155,49 @@ CommandReply fileGet(const std::string& name, const CommandContext& context) {
             break;
     }
     return fileOpenFailed();
+}
+
+// Opens the file to be sent from its descriptor; its checksum is summed
+// through a small buffer, so that a large file costs no buffer of its size.
+CommandReply fileToSend(const std::string& path) {
+    CommandReply r = fileOpenFailed();
+    int fd = ::open(diskPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.openPending = true;
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.openPending = true;
+        return r;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > net::kMaxFileToSend) {
+        ::close(fd);
+        return r;
+    }
+    thread_local std::string scratch(64 * 1024, '\0');
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::size_t got = 0;
+    std::int32_t sum = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, scratch.data(), std::min(scratch.size(), size - got),
+                                  static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            r.openPending = true;
+            return r;
+        }
+        // A file cut short meanwhile is sent as far as it goes.
+        if (n == 0) break;
+        sum = net::checksumAdd(sum, std::string_view(scratch.data(), static_cast<std::size_t>(n)));
+        got += static_cast<std::size_t>(n);
+    }
+    r = reply("FILE");
+    r.file = std::make_shared<OpenedFile>(fd, got, sum);
+    r.logged = "FPUT" + path;
+    return r;
 }
 
 CommandReply filePut(std::string_view request, const CommandContext& context) {
@@ -173,6 +220,24 @@ CommandReply fileDelete(const std::string& name, const CommandContext& context) 
 }
 
 }  // namespace
+
+namespace {
+std::atomic<std::size_t> g_openedFiles{0};
+}  // namespace
+
+OpenedFile::OpenedFile(int descriptor, std::size_t bytes, std::int32_t sum)
+    : fd(descriptor), size(bytes), checksum(sum) {
+    ++g_openedFiles;
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd >= 0) ::close(fd);
+    --g_openedFiles;
+}
+
+std::size_t OpenedFile::count() {
+    return g_openedFiles.load();
+}
 
 bool isPlainFileName(std::string_view name) {
     if (name.empty()) return false;

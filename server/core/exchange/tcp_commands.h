@@ -14,7 +14,9 @@
 // kMaxRecordBytes after its name.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,12 +46,37 @@ struct CommandContext {
     std::function<std::string()> activeTests;
     // Reads a file for "FGET"; a test seam.
     net::FileReader reader = net::readFileToSend;
+    // "FGET" leaves the file open for the caller to send after the reply
+    // code, instead of reading it into the reply (the reader is not asked).
+    bool sendFromFile = false;
+};
+
+// Files held open for sending at once at most: a share of the descriptors
+// the listener keeps free, so that stations that read slowly cannot take a
+// descriptor per connection twice. Beyond it, a file is read into the reply.
+inline constexpr std::size_t kMaxOpenedFiles = 64;
+
+// A file to send after the reply body, from its own descriptor (closed with
+// the last copy of the reply).
+struct OpenedFile {
+    OpenedFile(int descriptor, std::size_t bytes, std::int32_t sum);
+    ~OpenedFile();
+    // How many are open now.
+    static std::size_t count();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    int fd;
+    std::size_t size;
+    std::int32_t checksum;  // of the file's bytes
 };
 
 struct CommandReply {
     // False: the connection ends without a reply.
     bool send = false;
     std::string body;
+    // Sent after the body, as its end, when there is one.
+    std::shared_ptr<OpenedFile> file;
     // The reply as the exchange log shows it.
     std::string logged;
     // "FGET" of a file that exists but cannot be opened yet: ask again after

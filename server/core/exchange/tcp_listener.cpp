@@ -1,6 +1,7 @@
 #include "exchange/tcp_listener.h"
 
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 
 #include <algorithm>
 #include <array>
@@ -274,7 +275,11 @@ private:
     }
 
     CommandContext context() const {
-        return CommandContext{m_dir, m_shared->hooks.activeTests, m_shared->options.reader};
+        const auto& reader = m_shared->options.reader;
+        CommandContext c{m_dir, m_shared->hooks.activeTests,
+                         reader ? reader : net::FileReader(net::readFileToSend)};
+        c.sendFromFile = !reader;
+        return c;
     }
 
     // A file that exists but is locked is asked for again on the timer, so
@@ -315,9 +320,34 @@ private:
 
     void startWrite() {
         m_stage = Stage::Writing;
-        m_outHeader = net::encodeFrameHeader(m_reply.body);
+        if (m_reply.file) {
+            const std::size_t length = m_reply.body.size() + m_reply.file->size;
+            const auto sum =
+                (net::checksum(m_reply.body) + m_reply.file->checksum) % net::kChecksumModulus;
+            m_outHeader = net::encodeFrameHeader({static_cast<std::int32_t>(length), sum});
+        } else {
+            m_outHeader = net::encodeFrameHeader(m_reply.body);
+        }
         m_sent = 0;
         writeSome();
+    }
+
+    std::size_t fileBytes() const { return m_reply.file ? m_reply.file->size : 0; }
+
+    // Sends from the file what the socket takes; false on an error or a
+    // file that ended early.
+    bool sendFromFile(std::size_t front, bool& full) {
+        off_t offset = static_cast<off_t>(m_sent - front);
+        const std::size_t left = front + m_reply.file->size - m_sent;
+        const ssize_t n = ::sendfile(m_socket.native_handle(), m_reply.file->fd, &offset, left);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            full = true;
+            return true;
+        }
+        if (n < 0 && errno == EINTR) return true;
+        if (n <= 0) return false;
+        m_sent += static_cast<std::size_t>(n);
+        return true;
     }
 
     std::array<asio::const_buffer, 2> unsent() const {
@@ -327,10 +357,17 @@ private:
     }
 
     void writeSome() {
-        const std::size_t total = m_outHeader.size() + m_reply.body.size();
+        const std::size_t front = m_outHeader.size() + m_reply.body.size();
+        const std::size_t total = front + fileBytes();
         // What the socket takes at once needs no handler: a short reply, as
         // a rule, goes out whole here.
         while (m_sent < total) {
+            if (m_sent >= front) {
+                bool full = false;
+                if (!sendFromFile(front, full)) return drop();
+                if (full) break;
+                continue;
+            }
             asio::error_code ec;
             const std::size_t n = m_socket.write_some(unsent(), ec);
             if (ec == asio::error::would_block || ec == asio::error::try_again) break;
@@ -360,6 +397,7 @@ private:
     // closing sends our FIN after the data.
     void finish() {
         m_stage = Stage::Done;
+        m_reply.file.reset();
         disarm();
         leaveWaiting();
         m_shared->buffered -= m_reserved;

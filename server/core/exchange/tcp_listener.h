@@ -50,8 +50,10 @@ struct ListenerOptions {
     // received and not yet handled; a connection whose bytes would exceed it
     // ends. Short requests do not count: the connection limit bounds them.
     std::size_t maxBufferedBytes = std::size_t{512} * 1024 * 1024;
-    // Reads a file for "FGET"; a test seam.
-    net::FileReader reader = net::readFileToSend;
+    // Reads a file for "FGET"; a test seam. Unset, "FGET" sends the file
+    // from its descriptor after the reply code (sendfile), without reading
+    // it into memory.
+    net::FileReader reader;
 };
 
 class TcpListener {
