@@ -33,5 +33,6 @@ fi
 wait $server || true
 tail -n 1 "$work/stations.log"
 grep -E 'Самый долгий опрос|База результатов' "$work/server.log"
-echo "participants stored: $(grep -c '% (' "$work/alltests" || true)"
+stored=$(grep -c '% (' "$work/alltests" || true)
+echo "participants stored: $stored, lost: $((stations - stored))"
 echo "logs in $work"
