@@ -76,6 +76,11 @@ bool replaceFile(const std::string& dir, const std::string& name, std::string_vi
                       std::to_string(counter.fetch_add(1)) + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    // Blocks taken now rather than at write-back: replacing a file whose
+    // blocks are still to be allocated makes some file systems (ext4) write
+    // it out within the rename, holding the folder meanwhile. Where this is
+    // not supported nothing changes.
+    if (!data.empty()) (void)::fallocate(fd, 0, 0, static_cast<off_t>(data.size()));
     bool ok = writeAll(fd, data.data(), data.size());
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), diskPath(dir + name).c_str()) != 0) ok = false;
