@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <thread>
 
 #include "../temp_dir.h"
 #include "cp1251.h"
+#include "file_stamp.h"
 #include "file_util.h"
 #include "session/crash_protocol.h"
 #include "session/results_database.h"
@@ -102,6 +104,31 @@ std::vector<std::string> protocolFiles(const TempDir& dir) {
         if (startsWith(name, "__cur_test__")) names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TEST(CrashProtocol, APollThatChangedNothingLeavesTheProtocolAlone) {
+    TempDir dir;
+    const auto path = crashProtocolPath(dir.path(), 0);
+    std::string written;
+    rewriteCrashProtocol(path, {"one"}, written);
+    const auto inode = [&] { return fileStamp(path)->inode; };
+    const auto first = inode();
+    rewriteCrashProtocol(path, {"one"}, written);
+    EXPECT_EQ(inode(), first);  // not replaced
+    rewriteCrashProtocol(path, {"two"}, written);
+    EXPECT_EQ(dir.read("__cur_test__.0"), "two\r\n");
+    // Gone from under the run: the same report is written again.
+    std::filesystem::remove(path);
+    rewriteCrashProtocol(path, {"two"}, written);
+    EXPECT_EQ(dir.read("__cur_test__.0"), "two\r\n");
+    // A write that failed is tried again on the next poll.
+    const std::string blocked = dir.path() + "gone/__cur_test__.0";
+    std::string none;
+    rewriteCrashProtocol(blocked, {"three"}, none);
+    EXPECT_EQ(none, "");
+    std::filesystem::create_directory(dir.path() + "gone");
+    rewriteCrashProtocol(blocked, {"three"}, none);
+    EXPECT_EQ(dir.read("gone/__cur_test__.0"), "three\r\n");
 }
 
 TEST(CrashProtocol, RewriteReplacesTheProtocolWithNothingBeside) {

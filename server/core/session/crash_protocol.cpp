@@ -67,6 +67,14 @@ void rewriteCrashProtocol(const std::string& path, const std::vector<std::string
     writeFileAtomic(path, joinLinesCrLf(report));
 }
 
+void rewriteCrashProtocol(const std::string& path, const std::vector<std::string>& report,
+                          std::string& written) {
+    if (report.empty()) return;
+    std::string text = joinLinesCrLf(report);
+    if (text == written && fileExists(path)) return;
+    if (writeFileAtomic(path, text)) written = std::move(text);
+}
+
 void dropCrashProtocol(const std::string& path) {
     removeFile(path);
     removeFile(path + std::string(kBakSuffix));

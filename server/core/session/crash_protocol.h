@@ -18,6 +18,11 @@ std::string crashProtocolPath(const std::string& folder, int session);
 // protocol or the new one, never none. Failures are ignored (the next poll
 // tries again); an empty report writes nothing.
 void rewriteCrashProtocol(const std::string& path, const std::vector<std::string>& report);
+// The same on every poll of a run: a report that is what `written` holds
+// (the last one this run wrote) is not written again while the protocol is
+// there, since each write is flushed to disk and most polls change nothing.
+void rewriteCrashProtocol(const std::string& path, const std::vector<std::string>& report,
+                          std::string& written);
 
 // After the results reached the database: the protocol goes, with any
 // ".bak" or ".tmp" an older build left of it.

@@ -152,7 +152,8 @@ std::unique_ptr<RunSession> RunSession::start(RunEnvironment& env, RunRequest re
     run->m_keptKey = v.key;
     run->m_monitor = std::make_unique<ResultMonitor>(*run->m_exchange, run->m_values, env.messages);
     run->m_monitor->onGridFilled = [raw = run.get()] {
-        rewriteCrashProtocol(raw->m_values.crashProtocolPath, raw->resultsReport());
+        rewriteCrashProtocol(raw->m_values.crashProtocolPath, raw->resultsReport(),
+                             raw->m_protocolWritten);
     };
     return run;
 }

@@ -178,6 +178,7 @@ private:
     RunValues m_values;
     std::string m_keptCode;
     std::string m_keptKey;
+    std::string m_protocolWritten;  // the crash protocol as last written
     std::unique_ptr<ServerExchange> m_exchange;
     std::unique_ptr<ResultMonitor> m_monitor;
     std::vector<std::string> m_registrations;
