@@ -1,5 +1,6 @@
 // One poll of the session window: read every result record and answer log
-// of a run, sort and fill the grid, recompute the per-question analysis.
+// of a run, sort and fill the grid, recompute the per-question analysis
+// (the lists of pupils are made when a question is shown: here, one).
 // Targets: when every station has answered since the last poll, at most
 // 1.5 x the floor (list the folder, read every record and log and take its
 // MD5 with OpenSSL, nothing else), growing linearly with stations x
@@ -177,7 +178,7 @@ void BM_Poll(benchmark::State& state) {
         touchAll(dir);
         state.ResumeTiming();
         m.monitor->poll();
-        benchmark::DoNotOptimize(m.monitor->analysis().questions().data());
+        benchmark::DoNotOptimize(m.monitor->analysis().question(0).data.byPupil.data());
         state.PauseTiming();
         reads = m.monitor->collector().cache().reads() + m.monitor->analysis().cache().reads();
         state.ResumeTiming();
@@ -242,7 +243,7 @@ void BM_PollTenthChanged(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         state.ResumeTiming();
         m.monitor->poll();
-        benchmark::DoNotOptimize(m.monitor->analysis().questions().data());
+        benchmark::DoNotOptimize(m.monitor->analysis().question(0).data.byPupil.data());
         state.PauseTiming();
         reads = m.monitor->collector().cache().reads();
         state.ResumeTiming();

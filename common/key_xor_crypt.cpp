@@ -31,27 +31,37 @@ std::string keyFromSessionCode(std::string_view sessionCode) {
     return lastKey;
 }
 
-void xorWithKey(std::string& data, std::string_view key) {
-    if (key.empty()) return;
+namespace {
+
+// out[i] = in[i] ^ key[i % key size] for i < size; `out` may lie at or
+// before `in` in the same buffer, as the bytes are read before written.
+void xorInto(char* out, const char* in, std::size_t size, std::string_view key) {
     // Key-long blocks, eight bytes at a time within each: the station files
     // of a whole classroom pass through here on every poll.
     const std::size_t n = key.size();
-    char* d = data.data();
     const char* k = key.data();
-    for (std::size_t pos = 0; pos < data.size(); pos += n) {
-        const std::size_t m = std::min(n, data.size() - pos);
-        char* block = d + pos;
+    for (std::size_t pos = 0; pos < size; pos += n) {
+        const std::size_t m = std::min(n, size - pos);
+        char* to = out + pos;
+        const char* from = in + pos;
         std::size_t i = 0;
         for (; i + 8 <= m; i += 8) {
             std::uint64_t a;
             std::uint64_t b;
-            std::memcpy(&a, block + i, 8);
+            std::memcpy(&a, from + i, 8);
             std::memcpy(&b, k + i, 8);
             a ^= b;
-            std::memcpy(block + i, &a, 8);
+            std::memcpy(to + i, &a, 8);
         }
-        for (; i < m; ++i) block[i] = static_cast<char>(block[i] ^ k[i]);
+        for (; i < m; ++i) to[i] = static_cast<char>(from[i] ^ k[i]);
     }
+}
+
+}  // namespace
+
+void xorWithKey(std::string& data, std::string_view key) {
+    if (key.empty()) return;
+    xorInto(data.data(), data.data(), data.size(), key);
 }
 
 std::string encipher(std::string_view key, const std::optional<std::string>& sessionCode,
@@ -86,11 +96,12 @@ CipherRead decipherText(std::string image, std::string_view key, bool hasCodeHea
     if (key.empty() || image.size() < start + 16) return CipherRead::BadChecksum;
     // Deciphered where it lies: records of a whole classroom are read on
     // every poll.
+    const std::size_t size = image.size() - start - 16;
     Md5Digest stored;
-    std::memcpy(stored.data(), image.data() + image.size() - 16, 16);
-    image.resize(image.size() - 16);
-    image.erase(0, start);
-    xorWithKey(image, key);
+    std::memcpy(stored.data(), image.data() + start + size, 16);
+    // Deciphered to the front in the same pass that drops the header.
+    xorInto(image.data(), image.data() + start, size, key);
+    image.resize(size);
     if (md5(image) != stored) return CipherRead::BadChecksum;
     text = std::move(image);
     return CipherRead::Ok;

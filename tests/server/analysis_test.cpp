@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
+#include "key_xor_crypt.h"
 #include "results/analysis.h"
 #include "results/analysis_chart.h"
 #include "results_fixture.h"
@@ -337,6 +338,12 @@ TEST(Analysis, CountsAddedTogetherAsOneByOne) {
     std::vector<const LogCounts*> pointers;
     for (const auto& c : counts) pointers.push_back(&c);
     all.addCounts(pointers);
+    // The lists are made when asked for: one question first, then a log
+    // added after them must still come last in every list.
+    EXPECT_EQ(all.question(1).data.byPupil, one.questions()[1].data.byPupil);
+    const auto late = answerLog("D", {kTexts[1], "  + (+)  3", kTexts[0], "  + (+)  Paris"});
+    one.addLog("W@9.log.3", late, 3);
+    all.addLog("W@9.log.3", late, 3);
     for (int q = 0; q < one.size(); ++q) {
         const auto& a = one.questions()[q].data;
         const auto& b = all.questions()[q].data;
@@ -344,5 +351,43 @@ TEST(Analysis, CountsAddedTogetherAsOneByOne) {
                   std::tie(b.total, b.count, b.byComputer, b.byPupil))
             << q;
     }
-    EXPECT_EQ(one.questions()[1].data.count, 2);
+    EXPECT_EQ(one.questions()[1].data.count, 3);
+    EXPECT_THAT(one.questions()[0].data.byPupil, ::testing::EndsWith("(D)"));
+}
+
+// A deciphered text is counted as its lines would be, however its line
+// ends fall.
+TEST(Analysis, TextCountedAsItsLines) {
+    const std::string q0 = kTexts[0], q1 = kTexts[1];
+    const std::string texts[] = {
+        "",
+        "Title",
+        "Title\r\nPupil",
+        "Title\r\nPupil\r\n",
+        "Title\r\n Pupil \r\n" + q0 + "\r\n  + (+)  Paris\r\n" + q1 + "\r\n  + (+)  2",
+        "Title\r\nPupil\r\n" + q0 + "\r\n  + (+)  Paris\r\n" + q1 + "\r\n  + (+)  2\r\n",
+        // A lone LF or CR belongs to its line: the question is not found.
+        "Title\r\nPupil\r\n" + q0 + "\n\r\n  + (+)  Paris\r\n" + q1 + "\r\r\n  + (+)  2",
+        "Title\nPupil\r\n" + q0 + "\r\n  + (-)  Lyon\n  - (+)  Paris\r\n" + q1 +
+            "\r\n\r\n  + (+)  2\n",
+        "\r\n\r\n" + q0 + "\r\n  + (+)  Paris\r\n\n",
+    };
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    // Line ends, lone CRs and LFs at every place around the 64-byte steps
+    // the text is searched in.
+    for (std::size_t pad = 0; pad < 140; ++pad)
+        for (const char* end : {"\r\n", "\r", "\n", "\n\r\n", "\r\r\n"}) {
+            std::string text =
+                "Title\r\n" + std::string(pad, 'p') + end + q0 + "\r\n  + (+)  Paris";
+            text += end;
+            text += q1 + "\r\n  + (+)  2" + std::string(pad % 7, ' ') + end;
+            all.push_back(std::move(text));
+        }
+    Analysis a;
+    a.start(kTexts, kLines);
+    for (const std::string& text : all) {
+        const LogCounts want = a.countLog("W@1.log.3", cipherLines(text), 3);
+        EXPECT_EQ(a.countLogText("W@1.log.3", text, 3), want) << text;
+    }
+    EXPECT_EQ(a.countLogText("W@1.log.3", texts[5], 3).answers.size(), 2u);
 }

@@ -165,6 +165,9 @@ std::int32_t roundHalfEven32(std::int32_t num, std::int32_t den) {
 
 std::optional<int> blockPercent(const BlockTally& t) {
     if (t.m <= 0) return std::nullopt;
+    // One right answer or option and no wrong ones, the most usual block:
+    // no division.
+    if (t.m == 1 && t.l == 0) return static_cast<int>(std::clamp<std::int64_t>(t.k, 0, 100));
     // k/m - f/l as one fraction, so that exact halves stay exact.
     // Counts of a block stay far below 2^15, so the products fit 32 bits.
     const bool small = t.k >= 0 && t.k < 32768 && t.m < 32768 && t.l >= 0 && t.l < 32768 &&
@@ -198,6 +201,7 @@ void Analysis::start(const std::vector<std::string>& questionTexts,
     const std::size_t n = std::max(questionTexts.size(), questionLines.size());
     // Kept counts name questions of the old list.
     m_cache.clear();
+    dropPendingLists();
     m_questions.assign(n, {});
     m_index.clear();
     m_lengths.clear();
@@ -245,6 +249,7 @@ std::optional<int> Analysis::findQuestion(std::string_view line) const {
 }
 
 void Analysis::clearCounts() {
+    dropPendingLists();
     m_seen.assign(m_questions.size(), 0);
     m_logNumber = 0;
     for (auto& q : m_questions) {
@@ -260,10 +265,114 @@ LogCounts Analysis::countLog(std::string_view fileName, const std::vector<std::s
     return countLog(fileName, std::vector<std::string_view>(lines.begin(), lines.end()), session);
 }
 
+namespace {
+
+// Lines of a vector, one after another.
+class VectorLines {
+public:
+    explicit VectorLines(const std::vector<std::string_view>& lines) : m_lines(lines) {}
+    bool next(std::string_view& line) {
+        if (m_at >= m_lines.size()) return false;
+        line = m_lines[m_at++];
+        return true;
+    }
+
+private:
+    const std::vector<std::string_view>& m_lines;
+    std::size_t m_at = 0;
+};
+
+// Lines of a deciphered text as cipherLines splits them, without building
+// the vector: every log of the run is read on a poll. The line feeds are
+// found 64 bytes at a time, most lines being shorter than that.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : m_text(text.data()), m_size(text.size()) {
+        if (m_size > 0) m_mask = feedsAt(0);
+    }
+    bool next(std::string_view& line) {
+        if (m_at >= m_size) return false;
+        const std::size_t start = m_at;
+        // Lines end at CR LF only; a lone CR or LF belongs to its line.
+        std::size_t lf;
+        while (nextFeed(lf)) {
+            if (lf > start && m_text[lf - 1] == '\r') {
+                line = std::string_view(m_text + start, lf - 1 - start);
+                m_at = lf + 1;
+                return true;
+            }
+        }
+        line = std::string_view(m_text + start, m_size - start);
+        m_at = m_size;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64;
+
+    // Bit i set where byte block + i is a line feed.
+    std::uint64_t feedsAt(std::size_t block) const {
+        const char* p = m_text + block;
+        char padded[kBlock];
+        if (m_size - block < kBlock) {
+            std::memset(padded, 0, kBlock);
+            std::memcpy(padded, p, m_size - block);
+            p = padded;
+        }
+        std::uint64_t mask = 0;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (std::size_t i = 0; i < kBlock; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            mask |= static_cast<std::uint64_t>(
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
+                    << i;
+        }
+#else
+        for (std::size_t i = 0; i < kBlock; ++i)
+            if (p[i] == '\n') mask |= std::uint64_t{1} << i;
+#endif
+        return mask;
+    }
+
+    // The next line feed after the last one given.
+    bool nextFeed(std::size_t& at) {
+        while (m_mask == 0) {
+            m_block += kBlock;
+            if (m_block >= m_size) return false;
+            m_mask = feedsAt(m_block);
+        }
+        at = m_block + static_cast<std::size_t>(__builtin_ctzll(m_mask));
+        m_mask &= m_mask - 1;
+        return true;
+    }
+
+    const char* m_text;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+    std::size_t m_block = 0;
+    std::uint64_t m_mask = 0;
+};
+
+}  // namespace
+
 LogCounts Analysis::countLog(std::string_view fileName, const std::vector<std::string_view>& lines,
                              int session) {
+    VectorLines source(lines);
+    return countLines(fileName, source, session);
+}
+
+LogCounts Analysis::countLogText(std::string_view fileName, std::string_view text, int session) {
+    TextLines source(text);
+    return countLines(fileName, source, session);
+}
+
+template <class Lines>
+LogCounts Analysis::countLines(std::string_view fileName, Lines& lines, int session) {
     LogCounts counts;
-    counts.pupil = lines.size() >= 2 ? trim(lines[1]) : std::string();
+    std::string_view line;
+    bool more = lines.next(line) && lines.next(line);
+    counts.pupil = more ? trim(line) : std::string();
     // The lists repeat the name once per question; a hostile one is cut.
     if (counts.pupil.size() > kMaxListedName) counts.pupil.resize(kMaxListedName);
     std::string& key = counts.key;
@@ -276,15 +385,16 @@ LogCounts Analysis::countLog(std::string_view fileName, const std::vector<std::s
     if (key.size() > kMaxListedName) key.resize(kMaxListedName);
     if (m_seen.size() != m_questions.size()) m_seen.assign(m_questions.size(), 0);
     ++m_logNumber;
+    counts.answers.reserve(m_questions.size());
 
-    const std::size_t n = lines.size();
-    std::size_t i = 2;
-    while (i < n) {
-        auto question = findQuestion(lines[i]);
-        ++i;
+    more = more && lines.next(line);
+    while (more) {
+        auto question = findQuestion(line);
+        more = lines.next(line);
         if (!question) continue;
         BlockTally tally;
-        for (; i < n && startsWith(lines[i], "  "); ++i) tallyAnswerLine(lines[i], tally);
+        for (; more && startsWith(line, "  "); more = lines.next(line))
+            tallyAnswerLine(line, tally);
         auto percent = blockPercent(tally);
         if (!percent) continue;
         // A pupil answers a question once; a repeated block can only come
@@ -297,6 +407,8 @@ LogCounts Analysis::countLog(std::string_view fileName, const std::vector<std::s
 }
 
 void Analysis::addCounts(const LogCounts& counts) {
+    // Appended after what earlier adds listed.
+    fillAllLists();
     for (const auto& a : counts.answers) {
         if (a.question < 0 || a.question >= size()) continue;
         TAnalysisData& d = m_questions[a.question].data;
@@ -308,6 +420,7 @@ void Analysis::addCounts(const LogCounts& counts) {
 }
 
 void Analysis::addCounts(const std::vector<const LogCounts*>& logs) {
+    fillAllLists();
     const std::size_t questions = m_questions.size();
     // Percent of each log for each question, -1 where it has none.
     std::vector<std::int8_t> table(logs.size() * questions, -1);
@@ -323,26 +436,73 @@ void Analysis::addCounts(const std::vector<const LogCounts*>& logs) {
             cell = static_cast<std::int8_t>(a.percent);
         }
     }
+    bool any = false;
     for (std::size_t q = 0; q < questions; ++q) {
         TAnalysisData& d = m_questions[q].data;
-        std::size_t computers = 0, pupils = 0;
-        for (std::size_t l = 0; l < logs.size(); ++l) {
-            if (table[l * questions + q] < 0) continue;
-            computers += 9 + logs[l]->key.size();
-            pupils += 9 + logs[l]->pupil.size();
-        }
-        if (computers == 0) continue;
-        d.byComputer.reserve(d.byComputer.size() + computers);
-        d.byPupil.reserve(d.byPupil.size() + pupils);
         for (std::size_t l = 0; l < logs.size(); ++l) {
             const int percent = table[l * questions + q];
             if (percent < 0) continue;
             d.total += percent;
             d.count += 1;
-            appendListed(d.byComputer, percent, logs[l]->key);
-            appendListed(d.byPupil, percent, logs[l]->pupil);
+            any = true;
         }
     }
+    if (!any) return;
+    // The lists wait until asked for; the names are kept, as the cache may
+    // drop its entries before then.
+    m_pendingNames.resize(logs.size());
+    for (std::size_t l = 0; l < logs.size(); ++l) {
+        m_pendingNames[l].key.assign(logs[l]->key);
+        m_pendingNames[l].pupil.assign(logs[l]->pupil);
+    }
+    m_pendingLogs = logs.size();
+    m_pendingTable = std::move(table);
+    m_listsPending.assign(questions, true);
+    m_anyPending = true;
+}
+
+void Analysis::fillLists(std::size_t q) const {
+    if (!m_anyPending || q >= m_listsPending.size() || !m_listsPending[q]) return;
+    m_listsPending[q] = false;
+    const std::size_t questions = m_listsPending.size();
+    TAnalysisData& d = m_questions[q].data;
+    std::size_t computers = 0, pupils = 0;
+    for (std::size_t l = 0; l < m_pendingLogs; ++l) {
+        if (m_pendingTable[l * questions + q] < 0) continue;
+        computers += 9 + m_pendingNames[l].key.size();
+        pupils += 9 + m_pendingNames[l].pupil.size();
+    }
+    if (computers == 0) return;
+    d.byComputer.reserve(d.byComputer.size() + computers);
+    d.byPupil.reserve(d.byPupil.size() + pupils);
+    for (std::size_t l = 0; l < m_pendingLogs; ++l) {
+        const int percent = m_pendingTable[l * questions + q];
+        if (percent < 0) continue;
+        appendListed(d.byComputer, percent, m_pendingNames[l].key);
+        appendListed(d.byPupil, percent, m_pendingNames[l].pupil);
+    }
+}
+
+void Analysis::fillAllLists() const {
+    if (!m_anyPending) return;
+    for (std::size_t q = 0; q < m_listsPending.size(); ++q) fillLists(q);
+    m_anyPending = false;
+}
+
+void Analysis::dropPendingLists() {
+    m_anyPending = false;
+    m_listsPending.clear();
+    m_pendingLogs = 0;
+}
+
+const std::vector<AnalysisQuestion>& Analysis::questions() const {
+    fillAllLists();
+    return m_questions;
+}
+
+const AnalysisQuestion& Analysis::question(int index) const {
+    fillLists(static_cast<std::size_t>(index));
+    return m_questions[static_cast<std::size_t>(index)];
 }
 
 void Analysis::addLog(std::string_view fileName, const std::vector<std::string>& lines,
@@ -367,7 +527,7 @@ void Analysis::refresh(ServerExchange& exchange, const std::vector<StampedFile>&
             m_cache.get(log.name, log.stamp, listedAfter, [&](LogCounts& out) {
                 auto text = exchange.readStationText(log.name, log.stamp.size);
                 if (!text) return false;
-                out = countLog(log.name, cipherLines(*text), exchange.session());
+                out = countLogText(log.name, *text, exchange.session());
                 return true;
             });
         if (counts) read.push_back(counts);

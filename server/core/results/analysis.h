@@ -96,6 +96,8 @@ public:
                        int session);
     LogCounts countLog(std::string_view fileName, const std::vector<std::string>& lines,
                        int session);
+    // The same over a deciphered text, split as cipherLines splits it.
+    LogCounts countLogText(std::string_view fileName, std::string_view text, int session);
     void addCounts(const LogCounts& counts);
     // Adds many logs' counts, in order: the same as adding them one by one,
     // built question by question, each list in one piece.
@@ -105,7 +107,11 @@ public:
     using Cache = ParsedFileCache<LogCounts>;
     Cache& cache() { return m_cache; }
 
-    const std::vector<AnalysisQuestion>& questions() const { return m_questions; }
+    // The lists of pupils are made when first asked for after a poll: the
+    // window shows them for one question at a time.
+    const std::vector<AnalysisQuestion>& questions() const;
+    // One question with its lists; index within 0..size()-1.
+    const AnalysisQuestion& question(int index) const;
     int size() const { return static_cast<int>(m_questions.size()); }
     // round(total / count), 0..100; nothing while nobody has answered.
     std::optional<int> average(int index) const;
@@ -114,7 +120,26 @@ public:
     std::optional<int> findQuestion(std::string_view line) const;
 
 private:
-    std::vector<AnalysisQuestion> m_questions;
+    // The names one log is listed under.
+    struct ListedNames {
+        std::string key;
+        std::string pupil;
+    };
+    // Makes the lists of question q from the counts of the last poll.
+    void fillLists(std::size_t q) const;
+    void fillAllLists() const;
+    template <class Lines>
+    LogCounts countLines(std::string_view fileName, Lines& lines, int session);
+    void dropPendingLists();
+
+    mutable std::vector<AnalysisQuestion> m_questions;
+    // Counts whose lists are not made yet: names per log, and the percent of
+    // each log for each question (-1 for none), logs by questions.
+    std::vector<ListedNames> m_pendingNames;
+    std::size_t m_pendingLogs = 0;
+    std::vector<std::int8_t> m_pendingTable;
+    mutable std::vector<bool> m_listsPending;
+    mutable bool m_anyPending = false;
     // Case-folded hash of each text to the questions with that hash.
     std::unordered_map<std::uint64_t, std::vector<int>> m_index;
     std::vector<bool> m_lengths;  // lengths some question text has

@@ -173,7 +173,7 @@ void AnalysisView::select(int bar, int x, int y) {
 }
 
 void AnalysisView::fillText() {
-    const AnalysisQuestion& q = m_analysis.questions()[m_selected];
+    const AnalysisQuestion& q = m_analysis.question(m_selected);
     const std::string below = m_details ? q.data.byPupil : renderPlain(q.data.answersText);
     m_text = analysisText(m_selected, q.text, below);
     auto parsed = TQuest::fromLine(q.data.questionLine);
