@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cp1251.h"
 #include "file_util.h"
 #include "md5.h"
@@ -36,8 +40,8 @@ namespace {
 // out[i] = in[i] ^ key[i % key size] for i < size; `out` may lie at or
 // before `in` in the same buffer, as the bytes are read before written.
 void xorInto(char* out, const char* in, std::size_t size, std::string_view key) {
-    // Key-long blocks, eight bytes at a time within each: the station files
-    // of a whole classroom pass through here on every poll.
+    // Key-long blocks, sixteen bytes at a time within each: the station
+    // files of a whole classroom pass through here on every poll.
     const std::size_t n = key.size();
     const char* k = key.data();
     for (std::size_t pos = 0; pos < size; pos += n) {
@@ -45,6 +49,13 @@ void xorInto(char* out, const char* in, std::size_t size, std::string_view key) 
         char* to = out + pos;
         const char* from = in + pos;
         std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= m; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(a, b));
+        }
+#endif
         for (; i + 8 <= m; i += 8) {
             std::uint64_t a;
             std::uint64_t b;

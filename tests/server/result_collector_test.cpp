@@ -3,6 +3,7 @@
 
 #include "cp1251.h"
 #include "exchange_names.h"
+#include "key_xor_crypt.h"
 #include "results/result_collector.h"
 #include "results/result_data.h"
 #include "results/result_monitor.h"
@@ -283,4 +284,30 @@ TEST(ResultMonitor, EachStepFailsOnItsOwn) {
         EXPECT_TRUE(m.analysisTabVisible());
         EXPECT_EQ(analysed, c.failing == 2 ? 0 : 1);
     }
+}
+
+// A deciphered record is summed as its lines would be, whatever its line
+// ends and numbers.
+TEST(RecordSummary, TextSummedAsItsLines) {
+    const std::string texts[] = {
+        "",
+        "Name",
+        "Name\r\n",
+        "Name\r\n10:34",
+        "Name\r\n10:34\r\n",
+        "Name\r\n10:34\r\n100\r\n0\r\n50",
+        "Name\r\n10:34\r\n100\r\n0\r\n50\r\n",
+        "\r\n\r\n\r\n\r\n",
+        // Lone CR and LF belong to their lines and spoil their numbers.
+        "Name\n10:34\r\n100\r\n",
+        "Name\r\n10:34\r\n100\r\r\n7\n\r\n8\r\n",
+        // Blanks, signs, long and odd numbers go the long way.
+        "Name\r\n10:34\r\n 7\r\n-3\r\n+4\r\n2147483647\r\n2147483648\r\n999999999\r\n12a\r\n",
+        "Name\r\n10:34\r\n0000000001\r\n00\r\n-\r\n\r\n",
+    };
+    for (const std::string& text : texts) {
+        const auto want = summarizeRecord(cipherLines(text));
+        EXPECT_EQ(summarizeRecordText(text), want) << text;
+    }
+    EXPECT_EQ(summarizeRecordText(texts[10])->pointSum, 7 - 3 + 4 + 2147483647LL + 999999999);
 }

@@ -23,7 +23,7 @@ void ResultCollector::collect(const std::vector<StampedFile>& records, std::int6
             name, records[i].stamp, listedAfter, [&](std::optional<RecordSummary>& out) {
                 auto text = m_exchange.readStationText(name, records[i].stamp.size);
                 if (!text) return false;
-                out = summarizeRecord(cipherLines(*text));
+                out = summarizeRecordText(*text);
                 return true;
             });
         if (!summary || !*summary) continue;

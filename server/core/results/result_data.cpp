@@ -65,6 +65,48 @@ std::optional<RecordSummary> summarizeRecord(const std::vector<std::string_view>
     return s;
 }
 
+namespace {
+
+// parseInt(line).value_or(0), quicker for the plain numbers records hold.
+std::int64_t pointsOf(std::string_view line) {
+    if (line.empty() || line.size() > 9) return parseInt(line).value_or(0);
+    std::int64_t value = 0;
+    for (char c : line) {
+        if (!isDigit(c)) return parseInt(line).value_or(0);
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<RecordSummary> summarizeRecordText(std::string_view text) {
+    RecordSummary s;
+    std::int64_t lines = 0;
+    auto add = [&](std::string_view line) {
+        if (lines == 0)
+            s.name = line;
+        else if (lines == 1)
+            s.time = line;
+        else
+            s.pointSum += pointsOf(line);
+        ++lines;
+    };
+    // Lines end at CR LF only; a lone CR or LF belongs to its line. Record
+    // lines are a few bytes each: a plain scan beats a search per line.
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (text[i] != '\n' || text[i - 1] != '\r' || i - 1 < start) continue;
+        add(text.substr(start, i - 1 - start));
+        start = i + 1;
+    }
+    if (start < n) add(text.substr(start));
+    if (lines < 2) return std::nullopt;
+    s.pointLines = lines - 2;
+    return s;
+}
+
 std::optional<ResultEntry> resultFromSummary(std::string_view fileName,
                                              const RecordSummary& summary, int session,
                                              int questionCount, const MarksScale& scale) {

@@ -85,6 +85,8 @@ struct RecordSummary {
 // Nothing for a record without a name or time line.
 std::optional<RecordSummary> summarizeRecord(const std::vector<std::string_view>& lines);
 std::optional<RecordSummary> summarizeRecord(const std::vector<std::string>& lines);
+// The same over a deciphered text, split as cipherLines splits it.
+std::optional<RecordSummary> summarizeRecordText(std::string_view text);
 // resultFromRecord of a record with this summary.
 std::optional<ResultEntry> resultFromSummary(std::string_view fileName,
                                              const RecordSummary& summary, int session,
