@@ -190,6 +190,26 @@ void BM_Poll(benchmark::State& state) {
 }
 BENCHMARK(BM_Poll)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The same poll followed by every question's lists of pupils, as a workbook
+// or report of the run asks for them.
+void BM_PollAllLists(benchmark::State& state) {
+    const int stations = static_cast<int>(state.range(0));
+    const std::string& dir = folders().forStations(stations);
+    Monitor m(dir);
+    m.monitor->poll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchAll(dir);
+        state.ResumeTiming();
+        m.monitor->poll();
+        benchmark::DoNotOptimize(m.monitor->analysis().questions().data());
+    }
+    if (!m.readAll(stations) || m.monitor->analysis().questions()[0].data.byPupil.empty())
+        state.SkipWithError("poll did not list every station");
+    state.counters["stations"] = stations;
+}
+BENCHMARK(BM_PollAllLists)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // The floor of a poll: list the folder, read every record and log, MD5 each
 // with OpenSSL. No deciphering, no parsing, no counting.
 void BM_PollFloor(benchmark::State& state) {
