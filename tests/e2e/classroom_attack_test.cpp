@@ -5,6 +5,7 @@
 // must still arrive in the results database with the score the answers earn.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +51,19 @@ pid_t spawn(std::vector<std::string> argv, const std::string& output) {
     return pid;
 }
 
-int waitFor(pid_t pid) {
+// The exit code; -1 for a child that did not end within its bound (it is
+// killed, so that a stalled run fails with its logs instead of hanging).
+int waitFor(pid_t pid, std::chrono::seconds bound = std::chrono::seconds{120}) {
+    const auto until = std::chrono::steady_clock::now() + bound;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
