@@ -14,7 +14,7 @@
 namespace quizora::cln {
 
 StationUi::StationUi(Messages& messages, bool quitApplication)
-    : m_quitApplication(quitApplication), m_log(std::make_unique<TLogTCPForm>()) {
+    : m_quitApplication(quitApplication), m_log(std::make_unique<TLogTCPForm>(true)) {
     setGuardMessages(&messages);
     m_timer.setInterval(static_cast<int>(kFlowTickPeriod.count()));
     connect(&m_timer, &QTimer::timeout, this, &StationUi::tick);

@@ -13,11 +13,14 @@
 #include "flow/station_windows.h"
 #include "messages.h"
 
+namespace quizora {
+class TLogTCPForm;
+}
+
 namespace quizora::cln {
 
 class StationFlow;
 class TInfoForm;
-class TLogTCPForm;
 class TMainForm;
 class TStartForm;
 class TTransferForm;

@@ -118,7 +118,7 @@ TMainForm::TMainForm(MainFormOptions options, QWidget* parent)
     m_dialogs = std::make_unique<ServerDialogs>(*messages, *files);
     m_dialogs->setOwner(this);
     m_dialogs->setVersion(m_options.version);
-    m_log = std::make_unique<TLogTCPForm>();
+    m_log = std::make_unique<TLogTCPForm>(false);
     ConsoleEnvironment env(m_options.folders, m_options.runtimeDir, *messages, *m_dialogs,
                            *m_dialogs, *m_dialogs, *pacer, *random);
     env.tcpLog = m_log.get();

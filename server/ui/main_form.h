@@ -29,6 +29,7 @@ namespace quizora {
 class Messages;
 class Pacer;
 class RandomSource;
+class TLogTCPForm;
 }  // namespace quizora
 
 namespace quizora::srv {
@@ -36,7 +37,6 @@ namespace quizora::srv {
 class FileDialogs;
 class QuestionListView;
 class ServerDialogs;
-class TLogTCPForm;
 
 struct MainFormOptions {
     ProgramFolders folders;

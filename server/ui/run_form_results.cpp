@@ -46,13 +46,13 @@ std::string folderOf(const std::string& path) {
 
 std::vector<QPushButton*> TRunForm::reportButtons(QWidget* page, const char* prefix,
                                                   QHBoxLayout* row) {
-    struct Spec {
+    struct ReportButton {
         const char* name;
         RunGlyph glyph;
         QString text;
         QString hint;
     };
-    const Spec specs[] = {
+    const ReportButton buttons[] = {
         {"CopyBtn", RunGlyph::Copy, QStringLiteral("Копировать"),
          QStringLiteral("Копировать в буфер обмена (Ctrl+C)")},
         {"SaveBtn", RunGlyph::Save, QStringLiteral("Сохранить"),
@@ -62,7 +62,7 @@ std::vector<QPushButton*> TRunForm::reportButtons(QWidget* page, const char* pre
          QStringLiteral("Экспортировать в формат Excel (F4)")},
     };
     std::vector<QPushButton*> out;
-    for (const Spec& s : specs) {
+    for (const ReportButton& s : buttons) {
         auto* b = new QPushButton(runGlyph(s.glyph), s.text, page);
         b->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(s.name));
         b->setToolTip(s.hint);

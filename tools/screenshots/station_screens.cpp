@@ -328,7 +328,7 @@ QStringList renderStationScreens(const QString& outDir, const QString& sampleTes
         save(&transfer, QStringLiteral("transfer"));
         transfer.hideNotice();
 
-        TLogTCPForm log;
+        TLogTCPForm log(true);
         log.show();
         for (const char* line : {">LIST", "*3~\x01\x02...~Физика~20|", "FGET test.3", "Result = 1",
                                  "FPUT SCREEN@1000.res.3|"})

@@ -11,12 +11,17 @@
 #include "dpi_scale.h"
 #include "qt_text.h"
 
-namespace quizora::srv {
+namespace quizora {
 
-TLogTCPForm::TLogTCPForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+constexpr int kOnTopPeriodMs = 1000;
+}
+
+TLogTCPForm::TLogTCPForm(bool stayOnTop, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("LogTCPForm"));
     setWindowTitle(QStringLiteral("Протокол обмена по TCP"));
-    resize(dpiScaled(560), dpiScaled(380));
+    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+    resize(dpiScaled(stayOnTop ? 520 : 560), dpiScaled(stayOnTop ? 360 : 380));
 
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName(QStringLiteral("Memo1"));
@@ -42,19 +47,30 @@ TLogTCPForm::TLogTCPForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(m_stopBtn, &QPushButton::clicked, this, &TLogTCPForm::togglePause);
     connect(copyBtn, &QPushButton::clicked, this, [this] {
-        QString text = m_memo->textCursor().selectedText();
+        const QString selected = m_memo->textCursor().selectedText();
         // The selection marks its line ends with the paragraph separator.
+        QString text = selected;
         text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         QApplication::clipboard()->setText(text);
     });
     connect(clearBtn, &QPushButton::clicked, m_memo, &QPlainTextEdit::clear);
     auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P), this);
     connect(toggle, &QShortcut::activated, this, &TLogTCPForm::toggleRequested);
+
+    if (!stayOnTop) return;
+    m_onTop.setInterval(kOnTopPeriodMs);
+    connect(&m_onTop, &QTimer::timeout, this, [this] {
+        if (isVisible()) raise();
+    });
 }
 
 void TLogTCPForm::line(const std::string& text) {
-    // Converted on the caller's thread; the widget is touched on its own.
-    const QString shown = toQt(text);
+    // The text is converted here, on the caller's thread; the widget is
+    // touched on its own.
+    QString shown = toQt(text);
+    // Session codes are bytes 1..255; control bytes would draw as boxes.
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20) c = QChar(0x00B7);
     QMetaObject::invokeMethod(
         this, [this, shown] { addLine(shown); }, Qt::QueuedConnection);
 }
@@ -73,4 +89,14 @@ void TLogTCPForm::togglePause() {
     m_stopBtn->setText(m_paused ? QStringLiteral("Дальше") : QStringLiteral("Стоп"));
 }
 
-}  // namespace quizora::srv
+void TLogTCPForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (windowFlags() & Qt::WindowStaysOnTopHint) m_onTop.start();
+}
+
+void TLogTCPForm::hideEvent(QHideEvent* event) {
+    m_onTop.stop();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace quizora

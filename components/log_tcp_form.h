@@ -1,9 +1,12 @@
 #pragma once
-// TLogTCPForm, "Протокол обмена по TCP": every request the server's TCP
-// listener serves and its reply, while the window is shown and not paused.
-// Lines come from the listener's connection threads and are added on the
-// window thread, one at a time.
+// TLogTCPForm, "Протокол обмена по TCP", in both programs: every request
+// and reply of the TCP exchange, while the window is shown and not paused.
+// Lines come from any thread (the server's connection threads, the
+// station's list thread and loader) and are added on the window thread.
+// The station's window stays above all others and says so again every
+// second while shown.
 
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -12,7 +15,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace quizora::srv {
+namespace quizora {
 
 class TLogTCPForm : public QWidget, public LogSink {
     Q_OBJECT
@@ -20,7 +23,7 @@ public:
     // The text keeps at most this many lines; older ones go.
     static constexpr int kMaxLines = 5000;
 
-    explicit TLogTCPForm(QWidget* parent = nullptr);
+    explicit TLogTCPForm(bool stayOnTop, QWidget* parent = nullptr);
 
     // Any thread.
     void line(const std::string& text) override;
@@ -32,6 +35,10 @@ signals:
     // Ctrl+Alt+Shift+P in this window.
     void toggleRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void addLine(const QString& text);
     void togglePause();
@@ -39,6 +46,7 @@ private:
     QPlainTextEdit* m_memo;
     QPushButton* m_stopBtn;
     bool m_paused = false;
+    QTimer m_onTop;
 };
 
-}  // namespace quizora::srv
+}  // namespace quizora
