@@ -33,7 +33,7 @@ RunOutcome TestRun::start() {
     m_position = 0;
     m_allowance = m_setup.restriction.laterAllowance;
     m_elapsed = 0;
-    m_limit = static_cast<std::int64_t>(std::max(m_setup.minutes, 0)) * 60;
+    m_limit = static_cast<std::int64_t>(std::max(m_setup.minutes, 0) + m_extraMinutes) * 60;
     m_records.start();
     if (m_queue.empty()) {
         // Registration never hands over an empty test; should one come, it
@@ -115,6 +115,7 @@ RunOutcome TestRun::later() {
 RunOutcome TestRun::tick() {
     if (m_state != RunState::Question) return RunOutcome::Ignored;
     ++m_elapsed;
+    if (m_away) ++m_awaySeconds;
     if (m_elapsed < m_limit) return RunOutcome::Continue;
     m_state = RunState::Sending;
     return end(EndReason::TimeUp);
@@ -174,6 +175,26 @@ RunOutcome TestRun::end(EndReason reason) {
 
 RunOutcome TestRun::afterEnd() const {
     return m_options.resume ? RunOutcome::ToRegistration : RunOutcome::CloseWindow;
+}
+
+void TestRun::windowLeft() {
+    if (!running() || m_away) return;
+    m_away = true;
+    ++m_leaves;
+}
+
+void TestRun::windowReturned() {
+    m_away = false;
+}
+
+void TestRun::grantExtraMinutes(int totalForThisStation) {
+    // Extra time is never taken back, and a finished test stays finished.
+    constexpr int kMaxExtraMinutes = 24 * 60;
+    const int total = std::min(totalForThisStation, kMaxExtraMinutes);
+    if (total <= m_extraMinutes) return;
+    if (m_state == RunState::Finished || m_state == RunState::Abandoned) return;
+    m_limit += static_cast<std::int64_t>(total - m_extraMinutes) * 60;
+    m_extraMinutes = total;
 }
 
 bool TestRun::fontLarger() {

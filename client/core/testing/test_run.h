@@ -5,6 +5,7 @@
 // test window binds its controls to this class and draws what it reports;
 // a simulator drives it the same way without a screen.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -118,6 +119,26 @@ public:
     const ResultTotals& totals() const { return m_totals; }
     const std::optional<EndWindowModel>& endWindowShown() const { return m_endModel; }
 
+    // Times the pupil left the test window while a question was shown, and
+    // the seconds of the clock spent away (counted by tick()).
+    int leaveCount() const { return m_leaves; }
+    std::int64_t awaySeconds() const { return m_awaySeconds; }
+    bool away() const { return m_away; }
+    // Minutes the teacher has added to this run so far.
+    int extraMinutes() const { return m_extraMinutes; }
+    // Times this run was continued after the station stopped.
+    int resumeCount() const { return m_resumes; }
+
+    // The test window lost the focus or was minimised; ignored unless a
+    // question is shown or while already away.
+    void windowLeft();
+    void windowReturned();
+    // The teacher's running total of extra minutes for this station: only
+    // what exceeds the total already applied lengthens the test, so the
+    // same total read again changes nothing.
+    void grantExtraMinutes(int totalForThisStation);
+    void setResumeCount(int count) { m_resumes = std::max(count, 0); }
+
 private:
     void showQuestion();
     void sanitize(AnswerState& state) const;
@@ -147,6 +168,11 @@ private:
     int m_shown = 0;
     ResultTotals m_totals;
     std::optional<EndWindowModel> m_endModel;
+    int m_leaves = 0;
+    std::int64_t m_awaySeconds = 0;
+    bool m_away = false;
+    int m_extraMinutes = 0;
+    int m_resumes = 0;
 };
 
 }  // namespace quizora::cln
