@@ -1,5 +1,11 @@
 # Question banks of other systems: import from Moodle XML, GIFT and Aiken,
 # export to Moodle XML and IMS QTI (paths relative to server/core/).
 list(APPEND QUIZSRV_CORE_SOURCES
+  banks/aiken_import.cpp banks/aiken_import.h
+  banks/bank_import.cpp banks/bank_import.h
+  banks/bank_mapping.cpp banks/bank_mapping.h
+  banks/bank_text.cpp banks/bank_text.h
   banks/bank_xml.cpp banks/bank_xml.h
+  banks/gift_import.cpp banks/gift_import.h
+  banks/moodle_xml_import.cpp banks/moodle_xml_import.h
 )

@@ -1,0 +1,558 @@
+#include "banks/bank_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "cp1251.h"
+#include "media_staging.h"
+#include "text_util.h"
+
+namespace quizora::srv {
+
+namespace {
+
+// Characters Windows-1251 lacks but our markup names (symbol names).
+struct SymbolName {
+    char32_t cp;
+    const char* name;
+};
+constexpr std::array<SymbolName, 55> kSymbolNames{{
+    {0x2227, "&and;"},   {0x2228, "&or;"},     {0x2295, "&xor;"},     {0x22C5, "&middot;"},
+    {0x2264, "&le;"},    {0x2265, "&ge;"},     {0x00D7, "&times;"},   {0x2200, "&forall;"},
+    {0x2203, "&exist;"}, {0x221E, "&infin;"},  {0x2194, "&harr;"},    {0x2190, "&larr;"},
+    {0x2191, "&uarr;"},  {0x2192, "&rarr;"},   {0x2193, "&darr;"},    {0x21D4, "&hArr;"},
+    {0x21D0, "&lArr;"},  {0x21D1, "&uArr;"},   {0x21D2, "&rArr;"},    {0x21D3, "&dArr;"},
+    {0x2261, "&equiv;"}, {0x2205, "&empty;"},  {0x2260, "&ne;"},      {0x2248, "&approx;"},
+    {0x2208, "&in;"},    {0x2209, "&notin;"},  {0x03B1, "&alpha;"},   {0x03B2, "&beta;"},
+    {0x03B3, "&gamma;"}, {0x03B4, "&delta;"},  {0x03B5, "&epsilon;"}, {0x03B7, "&eta;"},
+    {0x03C6, "&phi;"},   {0x03BB, "&lambda;"}, {0x03BC, "&mu;"},      {0x03BD, "&nu;"},
+    {0x03C0, "&pi;"},    {0x03B8, "&theta;"},  {0x03C1, "&rho;"},     {0x03C3, "&sigma;"},
+    {0x03C4, "&tau;"},   {0x03C9, "&omega;"},  {0x03C8, "&psi;"},     {0x03BA, "&kappa;"},
+    {0x03C7, "&chi;"},   {0x03BE, "&xi;"},     {0x03B6, "&zeta;"},    {0x03D1, "&thetasym;"},
+    {0x0394, "&Delta;"}, {0x0398, "&Theta;"},  {0x03A3, "&Sigma;"},   {0x039B, "&Lambda;"},
+    {0x03A6, "&Phi;"},   {0x03A8, "&Psi;"},    {0x03A9, "&Omega;"},
+}};
+
+// HTML entities that bank texts use; others stay as written.
+struct Entity {
+    const char* name;
+    char32_t cp;
+};
+constexpr std::array<Entity, 40> kEntities{{
+    {"amp", '&'},       {"lt", '<'},      {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+    {"nbsp", 0xA0},     {"laquo", 0xAB},  {"raquo", 0xBB},   {"mdash", 0x2014}, {"ndash", 0x2013},
+    {"hellip", 0x2026}, {"copy", 0xA9},   {"deg", 0xB0},     {"plusmn", 0xB1},  {"times", 0xD7},
+    {"le", 0x2264},     {"ge", 0x2265},   {"ne", 0x2260},    {"minus", 0x2212}, {"middot", 0xB7},
+    {"bull", 0x2022},   {"rarr", 0x2192}, {"larr", 0x2190},  {"harr", 0x2194},  {"rArr", 0x21D2},
+    {"lArr", 0x21D0},   {"hArr", 0x21D4}, {"alpha", 0x3B1},  {"beta", 0x3B2},   {"gamma", 0x3B3},
+    {"delta", 0x3B4},   {"pi", 0x3C0},    {"infin", 0x221E}, {"asymp", 0x2248}, {"sup2", 0xB2},
+    {"sup3", 0xB3},     {"frac12", 0xBD}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
+}};
+
+// Tags of our markup: a "[" that would start one in an outside text is
+// written "&lbr;" so that the text shows as written.
+bool startsMarkupTag(std::string_view s) {
+    static constexpr std::string_view kTags[] = {"[b]",   "[i]",   "[u]", "[tt]", "[eq]",
+                                                 "[sup]", "[sub]", "[/]", "[pre]"};
+    for (std::string_view t : kTags) {
+        if (s.size() < t.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < t.size() && same; ++i)
+            same = (s[i] | 0x20) == (t[i] | 0x20) || s[i] == t[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+// Next code point of UTF-8 text; false (one byte consumed) when malformed.
+bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    if (b < 0x80) {
+        cp = b;
+        ++i;
+        return true;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07u;
+    } else {
+        ++i;
+        return false;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return false;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0u) != 0x80u) {
+            ++i;
+            return false;
+        }
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return false;
+    }
+    i += len;
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isSpaceByte(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Removes trailing blanks and line break marks.
+void trimTail(std::string& out) {
+    for (;;) {
+        if (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        } else if (endsWith(out, "&#&")) {
+            out.resize(out.size() - 3);
+        } else {
+            return;
+        }
+    }
+}
+
+// Decodes one entity at s[i] == '&'; on success appends its UTF-8 and
+// moves i past it.
+bool decodeEntity(std::string_view s, std::size_t& i, std::string& utf8) {
+    const std::size_t semi = s.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 12) return false;
+    std::string_view name = s.substr(i + 1, semi - i - 1);
+    char32_t cp = 0;
+    if (!name.empty() && name[0] == '#') {
+        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty()) return false;
+        for (char c : digits) {
+            int v = -1;
+            if (c >= '0' && c <= '9') v = c - '0';
+            if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+            if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+            if (v < 0) return false;
+            cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(v);
+            if (cp > 0x10FFFF) return false;
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    } else {
+        auto found = std::find_if(kEntities.begin(), kEntities.end(),
+                                  [&](const Entity& e) { return name == e.name; });
+        if (found == kEntities.end()) return false;
+        cp = found->cp;
+    }
+    appendUtf8(utf8, cp);
+    i = semi + 1;
+    return true;
+}
+
+}  // namespace
+
+void BankText::append(std::string& out, std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        char32_t cp = 0;
+        if (!nextCodePoint(utf8, i, cp)) {
+            m_brokenUtf8 = true;
+            out += '?';
+            continue;
+        }
+        if (cp == '[' && startsMarkupTag(utf8.substr(at))) {
+            out += "&lbr;";
+            continue;
+        }
+        if (cp == 0xA0) cp = ' ';
+        if (cp == 0x2212) cp = '-';  // minus sign: the hyphen every keyboard types
+        const int byte = unicodeToCp1251(cp);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+            continue;
+        }
+        auto symbol = std::find_if(kSymbolNames.begin(), kSymbolNames.end(),
+                                   [&](const SymbolName& s) { return s.cp == cp; });
+        if (symbol != kSymbolNames.end()) {
+            out += symbol->name;
+            continue;
+        }
+        m_missing.insert(cp);
+        out += '?';
+    }
+}
+
+std::string BankText::plain(std::string_view utf8) {
+    std::string out;
+    std::string_view rest = utf8;
+    bool first = true;
+    while (true) {
+        auto nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!first) out += "&#&";
+        append(out, line);
+        first = false;
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    std::string trimmed = trim(out);
+    trimTail(trimmed);
+    while (startsWith(trimmed, "&#&")) trimmed = trim(std::string_view(trimmed).substr(3));
+    return trimmed;
+}
+
+std::string BankText::oneLine(std::string_view utf8) {
+    std::string out;
+    bool space = false;
+    std::string piece;
+    for (char c : utf8) {
+        if (isSpaceByte(c)) {
+            space = true;
+            continue;
+        }
+        if (space && !piece.empty()) piece += ' ';
+        space = false;
+        piece += c;
+    }
+    append(out, piece);
+    return trim(out);
+}
+
+std::string BankText::html(std::string_view s, std::vector<std::string>* images, bool singleLine) {
+    // Our tags for the HTML ones that map; the rest only carry their text.
+    struct Mapped {
+        const char* html;
+        const char* ours;
+    };
+    static constexpr Mapped kMapped[] = {
+        {"b", "[b]"},   {"strong", "[b]"}, {"i", "[i]"},     {"em", "[i]"},
+        {"u", "[u]"},   {"ins", "[u]"},    {"sub", "[sub]"}, {"sup", "[sup]"},
+        {"tt", "[tt]"}, {"code", "[tt]"},  {"kbd", "[tt]"},  {"samp", "[tt]"},
+    };
+    static constexpr std::string_view kBlocks[] = {
+        "p",  "div", "li",  "h1",         "h2",    "h3", "h4", "h5", "h6", "tr",
+        "ul", "ol",  "pre", "blockquote", "table", "dd", "dt", "dl", "hr"};
+    // Wrappers an editor puts around any text: dropping them loses nothing.
+    static constexpr std::string_view kSilent[] = {"html", "body", "span", "p",  "div",  "br",
+                                                   "img",  "ul",   "ol",   "li", "tbody"};
+
+    const std::string_view breakMark = singleLine ? std::string_view(" ") : "&#&";
+    std::string out;
+    std::vector<std::string> open;  // HTML names of our open tags
+    std::string pendingText;        // UTF-8 text not yet converted
+    bool pendingSpace = false;
+    bool lineStart = true;
+    bool pendingBreak = false;
+
+    // A paragraph's break is written only once something follows it.
+    auto startOutput = [&] {
+        if (pendingBreak && !out.empty()) {
+            trimTail(out);
+            out += breakMark;
+        }
+        pendingBreak = false;
+    };
+    auto flushText = [&] {
+        if (pendingText.empty()) return;
+        startOutput();
+        append(out, pendingText);
+        pendingText.clear();
+        lineStart = false;
+    };
+    auto lineBreak = [&](bool always) {
+        flushText();
+        pendingSpace = false;
+        if (always) {
+            trimTail(out);
+            if (!out.empty()) out += breakMark;
+            lineStart = true;
+            pendingBreak = false;
+        } else if (!out.empty()) {
+            pendingBreak = true;
+        }
+    };
+    auto addText = [&](std::string_view utf8) {
+        for (char c : utf8) {
+            if (isSpaceByte(c)) {
+                pendingSpace = true;
+                continue;
+            }
+            if (pendingSpace && !(lineStart && pendingText.empty()) && !pendingBreak)
+                pendingText += ' ';
+            pendingSpace = false;
+            pendingText += c;
+        }
+    };
+
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '&') {
+            std::string decoded;
+            if (decodeEntity(s, i, decoded)) {
+                // A decoded "&nbsp;" still separates words.
+                if (decoded == "\xC2\xA0") {
+                    addText(" ");
+                } else {
+                    if (pendingSpace && !(lineStart && pendingText.empty()) && !pendingBreak)
+                        pendingText += ' ';
+                    pendingSpace = false;
+                    pendingText += decoded;
+                }
+            } else {
+                addText("&");
+                ++i;
+            }
+            continue;
+        }
+        if (c != '<') {
+            const std::size_t next = s.find_first_of("<&", i);
+            const std::size_t end = next == std::string_view::npos ? s.size() : next;
+            addText(s.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        // Comments and declarations carry no text.
+        if (s.compare(i, 4, "<!--") == 0) {
+            const std::size_t end = s.find("-->", i + 4);
+            i = end == std::string_view::npos ? s.size() : end + 3;
+            continue;
+        }
+        const bool closing = i + 1 < s.size() && s[i + 1] == '/';
+        std::size_t nameStart = i + (closing ? 2 : 1);
+        if (nameStart < s.size() && (s[nameStart] == '!' || s[nameStart] == '?')) {
+            const std::size_t end = s.find('>', nameStart);
+            i = end == std::string_view::npos ? s.size() : end + 1;
+            continue;
+        }
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < s.size() && isNameChar(s[nameEnd])) ++nameEnd;
+        if (nameEnd == nameStart) {  // "a < b": a plain "<"
+            addText("<");
+            ++i;
+            continue;
+        }
+        const std::size_t tagEnd = s.find('>', nameEnd);
+        if (tagEnd == std::string_view::npos) {
+            addText(s.substr(i));
+            break;
+        }
+        const std::string name = lowerAscii(s.substr(nameStart, nameEnd - nameStart));
+        const std::string_view attrs = s.substr(nameEnd, tagEnd - nameEnd);
+        i = tagEnd + 1;
+
+        if (name == "script" || name == "style") {
+            if (!closing) {
+                const std::size_t end = s.find("</", i);
+                const std::size_t close = end == std::string_view::npos ? s.npos : s.find('>', end);
+                i = close == std::string_view::npos ? s.size() : close + 1;
+                m_droppedTags.insert(name);
+            }
+            continue;
+        }
+        if (name == "br") {
+            lineBreak(true);
+            continue;
+        }
+        if (name == "img") {
+            if (images != nullptr) {
+                auto src = lowerAscii(attrs).find("src");
+                if (src != std::string::npos) {
+                    std::size_t q = attrs.find_first_of("\"'", src);
+                    if (q != std::string_view::npos) {
+                        std::size_t qe = attrs.find(attrs[q], q + 1);
+                        if (qe != std::string_view::npos)
+                            images->emplace_back(attrs.substr(q + 1, qe - q - 1));
+                    }
+                }
+            }
+            continue;
+        }
+        auto mapped = std::find_if(std::begin(kMapped), std::end(kMapped),
+                                   [&](const Mapped& m) { return name == m.html; });
+        if (mapped != std::end(kMapped)) {
+            if (!closing) {
+                if (pendingSpace && !pendingText.empty()) {
+                    pendingText += ' ';
+                    pendingSpace = false;
+                }
+                flushText();
+                startOutput();
+                out += mapped->ours;
+                open.push_back(name);
+            } else {
+                auto found = std::find(open.rbegin(), open.rend(), name);
+                if (found != open.rend()) {
+                    flushText();
+                    const auto depth = static_cast<std::size_t>(found - open.rbegin()) + 1;
+                    for (std::size_t k = 0; k < depth; ++k) {
+                        out += "[/]";
+                        open.pop_back();
+                    }
+                }
+            }
+            continue;
+        }
+        const bool block =
+            std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+        if (block) lineBreak(false);
+        if (std::find(std::begin(kSilent), std::end(kSilent), name) == std::end(kSilent) ||
+            (name == "span" && attrs.find("style") != std::string_view::npos))
+            m_droppedTags.insert(name);
+    }
+    flushText();
+    for (std::size_t k = 0; k < open.size(); ++k) out += "[/]";
+    trimTail(out);
+    return trim(out);
+}
+
+void BankText::addNotes(std::vector<std::string>& notes) const {
+    if (!m_missing.empty()) {
+        std::string list;
+        for (char32_t cp : m_missing) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+            if (!list.empty()) list += ", ";
+            list += buf;
+        }
+        notes.push_back(
+            std::string("символы, которых нет в кодировке Windows-1251, заменены на «?»: "_cp) +
+            list);
+    }
+    if (m_brokenUtf8) notes.push_back(std::string("испорченные байты UTF-8 заменены на «?»"_cp));
+    if (!m_droppedTags.empty()) {
+        std::string list;
+        for (const auto& t : m_droppedTags) list += (list.empty() ? "<" : ", <") + t + ">";
+        notes.push_back(std::string("оформление HTML отброшено: "_cp) + list);
+    }
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    char32_t cp = 0;
+    while (i < bytes.size())
+        if (!nextCodePoint(bytes, i, cp)) return false;
+    return true;
+}
+
+std::string_view withoutBom(std::string_view bytes) {
+    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return bytes;
+}
+
+bool decodeBase64(std::string_view text, std::string& out, std::size_t limit) {
+    out.clear();
+    out.reserve(std::min(limit, text.size() / 4 * 3));
+    std::uint32_t acc = 0;
+    int bits = 0;
+    bool ended = false;
+    for (char c : text) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=') {
+            ended = true;
+            continue;
+        } else if (isSpaceByte(c)) {
+            continue;
+        } else {
+            return false;
+        }
+        if (ended) return false;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            if (out.size() >= limit) return false;
+            out += static_cast<char>((acc >> bits) & 0xFFu);
+        }
+    }
+    return true;
+}
+
+std::string pictureKind(std::string_view bytes) {
+    if (startsWith(bytes, "\xFF\xD8\xFF")) return "JPEG";
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return "GIF";
+    if (startsWith(bytes, "BM")) return "BMP";
+    if (startsWith(bytes, "\x89PNG")) return "PNG";
+    if (startsWith(bytes, "<svg") || startsWith(bytes, "<?xml")) return "SVG";
+    if (bytes.size() > 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP")
+        return "WEBP";
+    return "";
+}
+
+std::string pictureFileName(std::string_view utf8Name, std::string_view bytes) {
+    const std::string kind = pictureKind(bytes);
+    std::string ext;
+    if (kind == "JPEG") ext = ".jpg";
+    if (kind == "GIF") ext = ".gif";
+    if (kind == "BMP") ext = ".bmp";
+    if (ext.empty()) return "";
+
+    const auto slash = utf8Name.find_last_of("/\\");
+    if (slash != std::string_view::npos) utf8Name.remove_prefix(slash + 1);
+    const auto dot = utf8Name.rfind('.');
+    if (dot != std::string_view::npos) utf8Name = utf8Name.substr(0, dot);
+    std::string base;
+    for (unsigned char c : utf8ToCp1251(utf8Name)) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c >= 0xC0 ||
+                          c == 0xA8 || c == 0xB8;
+        base += keep ? static_cast<char>(c) : '_';
+        if (base.size() >= 60) break;
+    }
+    while (!base.empty() && (base.front() == '_' || base.front() == '-')) base.erase(0, 1);
+    if (base.empty()) base = "picture";
+    std::string name = base + ext;
+    return isPlainMediaName(name) ? name : std::string("picture") + ext;
+}
+
+}  // namespace quizora::srv

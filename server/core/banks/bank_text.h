@@ -1,0 +1,61 @@
+#pragma once
+// Texts of other systems' banks (UTF-8, plain or HTML) turned into our
+// question texts (Windows-1251 with our markup), remembering what could
+// not be carried over so that the question's report can say so.
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quizora::srv {
+
+// A picture decoded from a bank is at most this large.
+inline constexpr std::size_t kMaxBankPictureBytes = 16u * 1024u * 1024u;
+
+// Converts the texts of one question; collects its notes.
+class BankText {
+public:
+    // Plain text: line breaks become "&#&".
+    std::string plain(std::string_view utf8);
+    // Plain text on one line (line breaks become spaces), for places
+    // where "&#&" means something else (the sides of a matching pair).
+    std::string oneLine(std::string_view utf8);
+    // HTML: <b>, <i>, <u>, <sub>, <sup>, <tt> become our tags, <br> and
+    // paragraphs line breaks; other tags are dropped (and noted), entities
+    // decoded. The sources of <img> tags are added to images.
+    std::string html(std::string_view utf8, std::vector<std::string>* images = nullptr,
+                     bool singleLine = false);
+
+    // The notes collected so far, in Windows-1251.
+    void addNotes(std::vector<std::string>& notes) const;
+
+private:
+    // UTF-8 to Windows-1251: characters the code page lacks become our
+    // symbol names where markup has one, else "?" (noted).
+    void append(std::string& out, std::string_view utf8);
+    std::set<char32_t> m_missing;
+    std::set<std::string> m_droppedTags;
+    bool m_brokenUtf8 = false;
+};
+
+// True when the bytes are valid UTF-8 (so a plain-text bank is UTF-8
+// rather than Windows-1251).
+bool isValidUtf8(std::string_view bytes);
+// The bytes without a leading UTF-8 byte order mark.
+std::string_view withoutBom(std::string_view bytes);
+
+// Base64 to bytes (whitespace allowed); false when malformed or over the
+// limit.
+bool decodeBase64(std::string_view text, std::string& out, std::size_t limit);
+
+// A plain file name for a picture taken from a bank: the last part of the
+// given name, only letters, digits, "-", "_" and "." kept, no leading dot,
+// the extension that fits the picture's bytes. Empty when the bytes are no
+// picture our stations show (BMP, JPEG, GIF).
+std::string pictureFileName(std::string_view utf8Name, std::string_view bytes);
+// "PNG", "BMP", ... by the bytes' signature; "" when unknown.
+std::string pictureKind(std::string_view bytes);
+
+}  // namespace quizora::srv
