@@ -412,10 +412,10 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
                                    [&](const Mapped& m) { return name == m.html; });
         if (mapped != std::end(kMapped)) {
             if (!closing) {
-                if (pendingSpace && !pendingText.empty()) {
+                // A space before the tag stays outside its span.
+                if (pendingSpace && (!pendingText.empty() || !lineStart) && !pendingBreak)
                     pendingText += ' ';
-                    pendingSpace = false;
-                }
+                pendingSpace = false;
                 flushText();
                 startOutput();
                 out += mapped->ours;
@@ -535,6 +535,7 @@ std::string pictureFileName(std::string_view utf8Name, std::string_view bytes) {
     if (kind == "JPEG") ext = ".jpg";
     if (kind == "GIF") ext = ".gif";
     if (kind == "BMP") ext = ".bmp";
+    if (kind == "PNG") ext = ".png";
     if (ext.empty()) return "";
 
     const auto slash = utf8Name.find_last_of("/\\");

@@ -53,7 +53,8 @@ bool decodeBase64(std::string_view text, std::string& out, std::size_t limit);
 // A plain file name for a picture taken from a bank: the last part of the
 // given name, only letters, digits, "-", "_" and "." kept, no leading dot,
 // the extension that fits the picture's bytes. Empty when the bytes are no
-// picture our stations show (BMP, JPEG, GIF).
+// picture our stations show (BMP, JPEG, GIF) nor a PNG (which a teacher
+// can convert).
 std::string pictureFileName(std::string_view utf8Name, std::string_view bytes);
 // "PNG", "BMP", ... by the bytes' signature; "" when unknown.
 std::string pictureKind(std::string_view bytes);

@@ -82,10 +82,10 @@ bool splitBlocks(std::string_view text, std::vector<Block>& blocks, std::string&
                 ++i;
             } else if (line[i] == '{') {
                 if (depth > 0) {
+                    // Blocks do not nest: the earlier one was left open.
                     error = std::string("фигурная скобка «{» в строке "_cp) +
-                            std::to_string(lineNo) +
-                            std::string(" открыта внутри блока ответов, начатого в строке "_cp) +
-                            std::to_string(openLine);
+                            std::to_string(openLine) + std::string(" не закрыта (в строке "_cp) +
+                            std::to_string(lineNo) + std::string(" открыта следующая)"_cp);
                     return false;
                 }
                 depth = 1;
