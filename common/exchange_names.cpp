@@ -12,6 +12,10 @@ std::string packageName(int session) {
     return "test." + std::to_string(session);
 }
 
+std::string extraTimeName(int session) {
+    return "extra." + std::to_string(session);
+}
+
 std::string stationFileName(std::string_view prefix, std::string_view kind, int session) {
     return std::string(prefix) + std::string(kind) + std::to_string(session);
 }

@@ -15,6 +15,9 @@ inline constexpr std::string_view kProtocolVersion = "1.4";
 inline constexpr std::string_view kRegistrationKind = ".cli.";
 inline constexpr std::string_view kResultKind = ".res.";
 inline constexpr std::string_view kLogKind = ".log.";
+// The station info record (window leaving, extra time, continuing); servers
+// that list only the two record kinds never see it.
+inline constexpr std::string_view kInfoKind = ".inf.";
 
 // Largest station record (registration, result record, answer log, as the
 // file holds it) that the server takes or reads. An answer log of a
@@ -25,6 +28,7 @@ inline constexpr std::size_t kMaxRecordBytes = 8u * 1024u * 1024u;
 
 std::string announcementName(int session);  // "srvready." N
 std::string packageName(int session);       // "test." N
+std::string extraTimeName(int session);     // "extra." N
 std::string stationFileName(std::string_view prefix, std::string_view kind, int session);
 
 // The name holds kind + N either at its end or followed by "." and more

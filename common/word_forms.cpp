@@ -43,4 +43,8 @@ std::string recordWord(int n) {
     return pick(formIndex(n, 11), "запись"_cp, "записи"_cp, "записей"_cp);
 }
 
+std::string timesWord(int n) {
+    return pick(formIndex(n, 11), "раз"_cp, "раза"_cp, "раз"_cp);
+}
+
 }  // namespace quizora

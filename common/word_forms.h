@@ -14,5 +14,7 @@ std::string questionWord(int n);
 std::string variantWord(int n);
 // "запись", "записи" or "записей" after n.
 std::string recordWord(int n);
+// "раз", "раза" or "раз" after n.
+std::string timesWord(int n);
 
 }  // namespace quizora

@@ -139,6 +139,7 @@ void TRunForm::openLog(int row) {
             return {};
         }
         PreparedLog log = prepareAnswerLog(*lines, chosen.name, chosen.data.computer);
+        log.notes = monitor.stationNotesAt(row);
         monitor.setLogWindowOpen(true);
         refreshButtons();
         return [this, log = std::move(log)] { showLog(log); };

@@ -2,6 +2,7 @@
 
 #include "active_tests.h"
 #include "cp1251.h"
+#include "exchange/extra_time_poller.h"
 #include "exchange/tcp_station_client.h"
 #include "exchange_names.h"
 #include "file_util.h"
@@ -127,8 +128,41 @@ bool StationExchange::sendRecord(const std::string& name, const std::vector<std:
     // if the final write fails, the server still has the latest interim one.
     if (!putRecord(name, encipher(keyFromSessionCode(code), code, lines))) return false;
     if (auto interim = interimNameOf(name)) deleteFile(*interim);
+    // The answer log is the second record: both are there now.
+    if (m_afterRecords && name.compare(m_prefix.size(), kLogKind.size(), kLogKind) == 0)
+        m_afterRecords();
     return true;
 }
+
+InfoSent StationExchange::sendInfo(const std::string& name, const std::vector<std::string>& lines,
+                                   const std::string& code) {
+    if (!isPlainName(name)) return InfoSent::Failed;
+    return putInfo(name, encipher(keyFromSessionCode(code), code, lines));
+}
+
+InfoSent StationExchange::putInfo(const std::string&, const std::string&) {
+    return InfoSent::Failed;
+}
+
+std::optional<ExtraTimeGrants> StationExchange::extraTime(int) {
+    return std::nullopt;
+}
+
+namespace {
+
+// Enciphered like the package: headed by the run's code, whose key it takes.
+std::optional<ExtraTimeGrants> grantsOfImage(std::string_view image) {
+    if (image.size() > kMaxExtraTimeBytes) return std::nullopt;
+    std::vector<std::string> lines;
+    if (decipher(image, {}, true, lines) != CipherRead::Ok) return std::nullopt;
+    auto grants = parseExtraTime(lines);
+    // The code inside must be the header's: neither part alone can be moved
+    // to another run.
+    if (grants && image.compare(0, kSessionCodeLength, grants->code) != 0) return std::nullopt;
+    return grants;
+}
+
+}  // namespace
 
 // ---- directory mode ----
 
@@ -192,6 +226,24 @@ bool DirStationExchange::putRecord(const std::string& name, const std::string& i
     if (!isPlainName(name)) return false;
     return retryAttempts(m_pacer, kRecordAttempts, kDirStep,
                          [&] { return writeFileAtomic(m_dir + name, image); });
+}
+
+InfoSent DirStationExchange::putInfo(const std::string& name, const std::string& image) {
+    return writeFileAtomic(m_dir + name, image) ? InfoSent::Written : InfoSent::Failed;
+}
+
+std::optional<ExtraTimeGrants> DirStationExchange::extraTime(int session) {
+    const std::string path = m_dir + extraTimeName(session);
+    auto stamp = fileStamp(path);
+    if (stamp == m_extraStamp) return m_extra;
+    m_extraStamp = stamp;
+    m_extra.reset();
+    if (!stamp) return m_extra;
+    auto image = readFile(path, kMaxExtraTimeBytes);
+    // A file caught while the server replaces it reads again next time.
+    if (image) m_extra = grantsOfImage(*image);
+    if (!m_extra) m_extraStamp.reset();
+    return m_extra;
 }
 
 // ---- TCP mode ----
@@ -262,6 +314,30 @@ std::optional<std::string> TcpStationExchange::fetchFile(const std::string& name
 
 bool TcpStationExchange::putRecord(const std::string& name, const std::string& image) {
     return m_client.put(name, image);
+}
+
+InfoSent TcpStationExchange::putInfo(const std::string& name, const std::string& image) {
+    auto reply = m_client.putReply(name, image);
+    if (!reply) return InfoSent::Failed;
+    if (*reply == "FPUT") return InfoSent::Written;
+    return *reply == "FERR" ? InfoSent::Refused : InfoSent::Failed;
+}
+
+TcpStationExchange::~TcpStationExchange() = default;
+
+std::optional<ExtraTimeGrants> TcpStationExchange::extraTime(int session) {
+    if (!m_extraPoller || m_extraSession != session) {
+        m_extraPoller.reset();
+        m_extraPoller = std::make_unique<ExtraTimePoller>(m_client, extraTimeName(session));
+        m_extraSession = session;
+    }
+    auto image = m_extraPoller->latest();
+    if (!image) return std::nullopt;
+    return grantsOfImage(*image);
+}
+
+bool TcpStationExchange::waitForExtraTime(Millis timeout) {
+    return m_extraPoller && m_extraPoller->waitForFetch(timeout);
 }
 
 }  // namespace quizora::cln

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extra_time.h"
+#include "file_stamp.h"
 #include "key_xor_crypt.h"
 #include "messages.h"
 #include "pacer.h"
@@ -18,6 +20,14 @@
 namespace quizora::cln {
 
 class TcpStationClient;
+class ExtraTimePoller;
+
+// How a write of the station info record went.
+enum class InfoSent {
+    Written,
+    Refused,  // the server answered that it takes no such file (an older one)
+    Failed,   // no answer, or the folder could not be written
+};
 
 struct Announcement {
     std::string code;
@@ -76,6 +86,17 @@ public:
 
     virtual void deleteFile(const std::string& name) = 0;
 
+    // The station info record: one quiet attempt, no box, no retry; it is
+    // sent again with the next records.
+    InfoSent sendInfo(const std::string& name, const std::vector<std::string>& lines,
+                      const std::string& code);
+    // Runs after each answer log is written, that is after both records.
+    void setAfterRecords(std::function<void()> hook) { m_afterRecords = std::move(hook); }
+
+    // "extra." N as the server last wrote it; nothing when there is none.
+    // Never waits for the network: the test clock asks every second.
+    virtual std::optional<ExtraTimeGrants> extraTime(int session);
+
     // The same exchange for another thread (the picture loader): the same
     // folder or server, in TCP mode with connections of its own, waiting by
     // `pacer` and showing its boxes through `messages`. This exchange is
@@ -88,12 +109,14 @@ protected:
     // A file of the exchange folder; `patient` retries as pictures do.
     virtual std::optional<std::string> fetchFile(const std::string& name, bool patient) = 0;
     virtual bool putRecord(const std::string& name, const std::string& image) = 0;
+    virtual InfoSent putInfo(const std::string& name, const std::string& image);
 
     Pacer& m_pacer;
     Messages& m_messages;
 
 private:
     std::string m_prefix;
+    std::function<void()> m_afterRecords;
 };
 
 class DirStationExchange : public StationExchange {
@@ -111,10 +134,17 @@ protected:
     CipherRead fetchPackage(int session, std::vector<std::string>& lines) override;
     std::optional<std::string> fetchFile(const std::string& name, bool patient) override;
     bool putRecord(const std::string& name, const std::string& image) override;
+    InfoSent putInfo(const std::string& name, const std::string& image) override;
+
+public:
+    std::optional<ExtraTimeGrants> extraTime(int session) override;
 
 private:
     std::string m_dir;
     std::string m_exchangeKey;
+    // "extra." N as last read, by its stamp: read again only when it changed.
+    std::optional<FileStamp> m_extraStamp;
+    std::optional<ExtraTimeGrants> m_extra;
 };
 
 class TcpStationExchange : public StationExchange {
@@ -135,10 +165,21 @@ protected:
     CipherRead fetchPackage(int session, std::vector<std::string>& lines) override;
     std::optional<std::string> fetchFile(const std::string& name, bool patient) override;
     bool putRecord(const std::string& name, const std::string& image) override;
+    InfoSent putInfo(const std::string& name, const std::string& image) override;
+
+public:
+    ~TcpStationExchange() override;
+    // Starts asking for "extra." N in the background on the first call.
+    std::optional<ExtraTimeGrants> extraTime(int session) override;
+    // Waits for a fetch of "extra." N that begins after the call (tests and
+    // the simulator); false when none ended within `timeout`.
+    bool waitForExtraTime(Millis timeout);
 
 private:
     TcpStationClient& m_client;
     std::function<std::optional<std::string>()> m_lastList;
+    std::unique_ptr<ExtraTimePoller> m_extraPoller;
+    int m_extraSession = -1;
 };
 
 // The registration record's lines.

@@ -20,6 +20,11 @@ std::unique_ptr<TcpStationClient> TcpStationClient::copyFor(Pacer& pacer) const 
                                               m_client.timings());
 }
 
+std::unique_ptr<TcpStationClient> TcpStationClient::quietCopyFor(Pacer& pacer) const {
+    return std::make_unique<TcpStationClient>(m_client.host(), m_client.port(), pacer, nullptr,
+                                              m_client.timings());
+}
+
 std::optional<std::string> TcpStationClient::listOnce() {
     log(">LIST");
     auto reply = m_client.request("LIST");
@@ -34,6 +39,12 @@ std::optional<std::string> TcpStationClient::list() {
 }
 
 bool TcpStationClient::putOnce(const std::string& name, std::string_view data) {
+    auto reply = putReply(name, data);
+    return reply && *reply == "FPUT";
+}
+
+std::optional<std::string> TcpStationClient::putReply(const std::string& name,
+                                                      std::string_view data) {
     std::string request;
     request.reserve(5 + name.size() + data.size());
     request = "FPUT";
@@ -41,8 +52,7 @@ bool TcpStationClient::putOnce(const std::string& name, std::string_view data) {
     request += '|';
     log(request);
     request += data;
-    auto reply = m_client.request(request);
-    return reply && *reply == "FPUT";
+    return m_client.request(request);
 }
 
 bool TcpStationClient::put(const std::string& name, std::string_view data) {

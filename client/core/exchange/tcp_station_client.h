@@ -27,6 +27,9 @@ public:
     // A client of the same server for another thread: its own connections,
     // waiting by `pacer`.
     std::unique_ptr<TcpStationClient> copyFor(Pacer& pacer) const;
+    // The same without the exchange log: for requests repeated every second,
+    // which would bury the log.
+    std::unique_ptr<TcpStationClient> quietCopyFor(Pacer& pacer) const;
 
     // The running-test table text; 5 attempts 200 ms apart.
     std::optional<std::string> list();
@@ -36,6 +39,9 @@ public:
     std::optional<std::string> get(const std::string& name);
     // One attempt, for callers with their own loop (the package wait).
     std::optional<std::string> getOnce(const std::string& name);
+    // One "FPUT" attempt: the server's reply ("FPUT", "FERR"), nothing when
+    // none came.
+    std::optional<std::string> putReply(const std::string& name, std::string_view data);
     // The server's reply ("FDEL", "NOFL", "FERR"); 5 attempts 200 ms apart.
     std::optional<std::string> del(const std::string& name);
 

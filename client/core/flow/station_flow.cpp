@@ -157,7 +157,16 @@ void StationFlow::clockTick() {
 
 void StationFlow::runClock() {
     const int shown = m_test->shownCount();
+    // Time the teacher added shows in this very second.
+    applyExtraTime(*m_test, *m_exchange);
     afterRun(m_test->tick(), shown);
+}
+
+void StationFlow::attachExtras() {
+    m_info = std::make_unique<StationInfoWriter>(*m_exchange);
+    m_exchange->setAfterRecords([this] {
+        if (m_test && m_info) m_info->afterRecords(*m_test);
+    });
 }
 
 void StationFlow::selectTest(int index) {
@@ -216,6 +225,7 @@ void StationFlow::beginTest() {
                                        m_endWindow.get(), m_notice.get(),
                                        TestRunOptions{settings.scaleFont, settings.resume});
     m_loader = std::make_unique<MediaLoader>(*m_exchange, m_messages, m_windows);
+    attachExtras();
     m_stage = FlowStage::Test;
     m_windows.showTest(*m_test);
     m_nextClock = m_pacer->now() + kTestClockPeriod;

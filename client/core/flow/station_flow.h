@@ -26,6 +26,7 @@
 #include "registration/registration.h"
 #include "startup/station_settings.h"
 #include "testing/media_loader.h"
+#include "testing/station_extras.h"
 #include "testing/test_run.h"
 
 namespace quizora::cln {
@@ -133,6 +134,8 @@ private:
     RunOutcome afterRun(RunOutcome outcome, int shownBefore);
     void runClock();
     void loadMedia();
+    // Extra time and the station info record for the test just made.
+    void attachExtras();
     void endProgram();
     // A quit asked for during a wait takes effect once the wait is over.
     void settle();
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<StationExchange> m_exchange;
     std::unique_ptr<TestRun> m_test;
     std::unique_ptr<MediaLoader> m_loader;
+    std::unique_ptr<StationInfoWriter> m_info;
 };
 
 }  // namespace quizora::cln

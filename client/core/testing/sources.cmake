@@ -8,6 +8,8 @@ list(APPEND QUIZCLN_CORE_SOURCES
   testing/question_view.h
   testing/records.cpp
   testing/records.h
+  testing/station_extras.cpp
+  testing/station_extras.h
   testing/test_run.cpp
   testing/test_run.h
   testing/test_setup.h

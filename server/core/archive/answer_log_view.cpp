@@ -145,6 +145,7 @@ std::string AnswerLogView::nameLabel() const {
 }
 
 void AnswerLogView::showLines(std::vector<LogLine> lines, bool convertMarkup, bool fromCatalog) {
+    m_notes.clear();
     m_kept = std::move(lines);
     m_convert = convertMarkup;
     m_fromCatalog = fromCatalog;
@@ -154,7 +155,11 @@ void AnswerLogView::showLines(std::vector<LogLine> lines, bool convertMarkup, bo
 void AnswerLogView::showPrepared(const PreparedLog& log) {
     setTitle(log.title);
     setPupil(log.pupil, log.computer);
-    showLines(log.lines, false);
+    m_kept = log.lines;
+    m_notes = log.notes;
+    m_convert = false;
+    m_fromCatalog = false;
+    redisplay();
 }
 
 void AnswerLogView::setByNumber(bool on) {
@@ -170,6 +175,10 @@ bool AnswerLogView::storeSortSetting(ServerSettings& settings, Messages& message
 
 void AnswerLogView::redisplay() {
     std::vector<LogLine> work = m_byNumber ? orderByQuestionNumber(m_kept) : m_kept;
+    // The station's notes stay on top in either order.
+    std::vector<LogLine> notes;
+    for (const auto& note : m_notes) notes.push_back({note, LogStyle::Plain});
+    work.insert(work.begin(), notes.begin(), notes.end());
     for (auto& line : work) {
         line.text = replaceAll(line.text, "&#&", " ");
         if (m_convert) line.text = renderPlain(line.text);

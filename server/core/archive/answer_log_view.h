@@ -42,6 +42,9 @@ struct PreparedLog {
     std::string pupil;
     std::string computer;  // the station prefix before "@"
     std::vector<LogLine> lines;
+    // What the station reported beside its records (leaving the test window,
+    // extra time, continuing), shown above the answers.
+    std::vector<std::string> notes;
 };
 
 // A pupil's answer log as read (title, surname, then per answer a question
@@ -124,6 +127,7 @@ private:
     std::string m_pupil;
     std::string m_computer;
     std::vector<LogLine> m_kept;
+    std::vector<std::string> m_notes;
     bool m_convert = false;
     bool m_fromCatalog = false;
     bool m_byNumber = false;

@@ -16,7 +16,8 @@ constexpr Millis kReadPause{50};
 
 bool isStationFile(std::string_view name, int session) {
     return isRunFileOfKind(name, kRegistrationKind, session) ||
-           isRunFileOfKind(name, kResultKind, session) || isRunFileOfKind(name, kLogKind, session);
+           isRunFileOfKind(name, kResultKind, session) ||
+           isRunFileOfKind(name, kLogKind, session) || isRunFileOfKind(name, kInfoKind, session);
 }
 }  // namespace
 
@@ -263,6 +264,8 @@ void ServerExchange::removeNames(const std::vector<std::string>& names) {
 void ServerExchange::clean(bool ask, bool keepTest) {
     m_table.removeOwn();
     m_announced.reset();
+    // Extra time belongs to one run, kept test or not.
+    removeFile(m_dir + extraTimeName(m_session));
     if (!keepTest) {
         removeFile(m_dir + announcementName(m_session));
         removeFile(m_dir + packageName(m_session));

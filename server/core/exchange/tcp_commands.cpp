@@ -12,6 +12,7 @@
 #include "cp1251.h"
 #include "disk_path.h"
 #include "file_util.h"
+#include "station_info.h"
 #include "text_util.h"
 
 namespace quizora::srv {
@@ -108,10 +109,14 @@ ParsedRecord parseStationRecord(std::string_view name) {
         r.kind = StationRecord::Result;
     else if (takePrefix(rest, ".log."))
         r.kind = StationRecord::Log;
+    else if (takePrefix(rest, kInfoKind))
+        r.kind = StationRecord::Info;
     else
         return {};
     if (!takeDigits(rest, kMaxSessionDigits)) return {};
     if (rest.empty()) return r;
+    // The info record has one name for the whole run.
+    if (r.kind == StationRecord::Info) return {};
     // The final suffix.
     if (!takePrefix(rest, ".") || !takeDigits(rest, kMaxSuffixDigits) || !rest.empty()) return {};
     r.final = true;
@@ -207,11 +212,13 @@ CommandReply fileToSend(const std::string& path) {
 
 CommandReply filePut(std::string_view request, const CommandContext& context) {
     const std::string name = net::argumentOf(request);
-    if (!isPlainFileName(name) || stationRecordKind(name) == StationRecord::None)
-        return reply("FERR");
+    if (!isPlainFileName(name)) return reply("FERR");
+    const StationRecord kind = stationRecordKind(name);
+    if (kind == StationRecord::None) return reply("FERR");
     const std::size_t dataStart = 5 + name.size();
     std::string_view data = dataStart < request.size() ? request.substr(dataStart) : "";
-    if (data.size() > kMaxRecordBytes) return reply("FERR");
+    const std::size_t cap = kind == StationRecord::Info ? kMaxInfoBytes : kMaxRecordBytes;
+    if (data.size() > cap) return reply("FERR");
     return reply(replaceFile(context.exchangeDir, name, data) ? "FPUT" : "FERR");
 }
 
@@ -268,7 +275,7 @@ bool isServedRunFile(std::string_view name, const std::set<int>& running) {
     std::string_view digits = name.substr(dot + 1);
     if (!isRunning(digits, running)) return false;
     std::string_view stem = name.substr(0, dot);
-    if (stem == "srvready" || stem == "test") return true;
+    if (stem == "srvready" || stem == "test" || stem == "extra") return true;
     if (stem.size() < 4) return false;
     const std::string ext = cp1251Lower(stem.substr(stem.size() - 4));
     return ext == ".bmp" || ext == ".gif" || ext == ".jpg" || ext == ".rtf" || ext == ".wav";

@@ -100,16 +100,18 @@ std::set<int> runningSessions(std::string_view activeTests);
 // control bytes.
 bool isPlainFileName(std::string_view name);
 
-enum class StationRecord { None, Registration, Result, Log };
+enum class StationRecord { None, Registration, Result, Log, Info };
 // The kind of a station's record name: prefix (computer name + "@" +
-// digits) + ".cli." / ".res." / ".log." + N, optionally + "." + digits.
+// digits) + ".cli." / ".res." / ".log." + N, optionally + "." + digits;
+// or the info record, prefix + ".inf." + N and nothing after it.
 StationRecord stationRecordKind(std::string_view name);
 // A result record or answer log without the final suffix: the only names a
 // station may delete, just before it writes the final record.
 bool isInterimRecord(std::string_view name);
 
-// The server's own files of a running test: "srvready." N, "test." N and the
-// media copies "*.bmp." N, "*.gif." N, "*.jpg." N, "*.rtf." N, "*.wav." N.
+// The server's own files of a running test: "srvready." N, "test." N,
+// "extra." N and the media copies "*.bmp." N, "*.gif." N, "*.jpg." N,
+// "*.rtf." N, "*.wav." N.
 bool isServedRunFile(std::string_view name, const std::set<int>& running);
 
 // Log line of a request: "*" + peer + ">" + the body as text.

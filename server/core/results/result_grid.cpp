@@ -196,16 +196,31 @@ std::optional<std::string> ResultGrid::hintAt(
     int column, int row, int x, const std::function<int(std::string_view)>& textWidth) const {
     const ResultEntry* e = entry(row);
     if (!e) return std::nullopt;
+    const std::vector<std::string>* notes = stationNotes(row);
+    // The station's notes go under the hint, one a line.
+    auto withNotes = [notes](std::string hint) {
+        if (notes)
+            for (const auto& note : *notes) hint += (hint.empty() ? "" : "\n") + note;
+        return hint;
+    };
     if (column == 0 && x >= 0 && x < kIconArea) {
         std::string_view hint = statusHint(object(0, row));
-        if (hint.empty()) return std::nullopt;
-        return std::string(hint);
+        if (hint.empty() && !notes) return std::nullopt;
+        return withNotes(std::string(hint));
     }
     if (column != 0 && column != 1) return std::nullopt;
     std::string text = column == 0 ? cell(0, row) : upTo(cell(1, row), '@');
     const int indent = column == 0 ? kNameIndent : kTextIndent;
-    if (!textWidth || indent + textWidth(text) <= columnWidth(column)) return std::nullopt;
-    return text;
+    const bool fits = !textWidth || indent + textWidth(text) <= columnWidth(column);
+    if (fits && !notes) return std::nullopt;
+    return withNotes(std::move(text));
+}
+
+const std::vector<std::string>* ResultGrid::stationNotes(int row) const {
+    const ResultEntry* e = entry(row);
+    if (!e) return nullptr;
+    auto it = m_notes.find(e->data.computer);
+    return it == m_notes.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 std::optional<std::string> ResultGrid::answerLogNameAt(int row) const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +100,14 @@ public:
     std::optional<std::string> hintAt(int column, int row, int x,
                                       const std::function<int(std::string_view)>& textWidth) const;
 
+    // Lines a row's hint adds, by station prefix: what its station reported
+    // beside the result (leaving the test window, extra time, continuing).
+    void setStationNotes(std::map<std::string, std::vector<std::string>> notes) {
+        m_notes = std::move(notes);
+    }
+    // Nothing for rows without notes.
+    const std::vector<std::string>* stationNotes(int row) const;
+
     // The answer-log file name of a data row; nothing for the heading, empty
     // rows and a participant shown as "???".
     std::optional<std::string> answerLogNameAt(int row) const;
@@ -121,6 +130,7 @@ private:
     std::vector<Row> m_rows;
     std::vector<ResultEntry> m_data;  // the results in row order
     std::vector<std::pair<int, int>> m_changed;
+    std::map<std::string, std::vector<std::string>> m_notes;
 };
 
 // Icon resource of a status, for white or grey rows.

@@ -12,7 +12,8 @@ ResultMonitor::ResultMonitor(ServerExchange& exchange, const RunValues& run, Mes
       m_messages(messages),
       m_collector(exchange, run),
       m_grid(run.questionCount),
-      m_view(m_analysis) {}
+      m_view(m_analysis),
+      m_info(exchange.dir(), exchange.session()) {}
 
 void ResultMonitor::start(const std::vector<std::string>& questionLines) {
     m_grid.setQuestionCount(m_run.questionCount);
@@ -39,6 +40,7 @@ void ResultMonitor::poll() {
         m_collector.collect(listing->records, listing->listedAfter);
         if (!m_collector.results().empty() && onCollected) onCollected(m_collector.results());
     });
+    pollStationInfo();
     guarded("Ошибка в SortBy"_cp, [&] {
         m_grid.setQuestionCount(m_run.questionCount);
         m_grid.sortAndFill(m_collector.results());
@@ -54,6 +56,26 @@ void ResultMonitor::poll() {
         m_view.rebuild();
         if (onAnalysed) onAnalysed();
     });
+}
+
+void ResultMonitor::pollStationInfo() {
+    // The info records only add to the hints: a failure here is no reason
+    // for a box on every poll.
+    try {
+        m_info.poll(m_run.code);
+        std::map<std::string, std::vector<std::string>> notes;
+        for (const auto& [prefix, info] : m_info.byPrefix()) {
+            auto lines = stationInfoNotes(info);
+            if (!lines.empty()) notes.emplace(prefix, std::move(lines));
+        }
+        m_grid.setStationNotes(std::move(notes));
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> ResultMonitor::stationNotesAt(int row) const {
+    const std::vector<std::string>* notes = m_grid.stationNotes(row);
+    return notes ? *notes : std::vector<std::string>{};
 }
 
 void ResultMonitor::headerClick(int column) {

@@ -14,6 +14,7 @@
 #include "results/analysis_text.h"
 #include "results/result_collector.h"
 #include "results/result_grid.h"
+#include "results/station_info_reader.h"
 #include "session/run_values.h"
 
 namespace quizora::srv {
@@ -61,6 +62,11 @@ public:
     ResultGrid& grid() { return m_grid; }
     const ResultGrid& grid() const { return m_grid; }
     Analysis& analysis() { return m_analysis; }
+    // The stations' info records as of the last poll.
+    const StationInfoReader& stationInfo() const { return m_info; }
+    // What the station of a row reported, as the hint and the answer-log
+    // view show it; empty without a record.
+    std::vector<std::string> stationNotesAt(int row) const;
     AnalysisView& view() { return m_view; }
 
     // Called inside their steps: after collecting a non-empty list (the crash
@@ -74,6 +80,7 @@ private:
     template <class Step>
     void guarded(std::string_view failText, Step&& step);
     void updateButtons();
+    void pollStationInfo();
 
     ServerExchange& m_exchange;
     const RunValues& m_run;
@@ -82,6 +89,7 @@ private:
     ResultGrid m_grid;
     Analysis m_analysis;
     AnalysisView m_view;
+    StationInfoReader m_info;
     PageButtons m_buttons;
     bool m_logOpen = false;
     bool m_analysisVisible = false;

@@ -14,4 +14,6 @@ list(APPEND QUIZSRV_CORE_SOURCES
   results/result_grid.h
   results/result_monitor.cpp
   results/result_monitor.h
+  results/station_info_reader.cpp
+  results/station_info_reader.h
 )

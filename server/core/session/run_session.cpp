@@ -278,6 +278,21 @@ std::optional<std::vector<std::string>> RunSession::readStationFile(const std::s
     return m_exchange->readStationFile(name);
 }
 
+bool RunSession::grantExtraTime(const std::vector<std::string>& prefixes, int minutes) {
+    if (m_closed || minutes < kMinGrantMinutes || minutes > kMaxGrantMinutes) return false;
+    ExtraTimeGrants next = m_extraTime;
+    next.code = m_values.code;
+    auto add = [minutes](int& total) { total = std::min(total + minutes, kMaxExtraMinutes); };
+    if (prefixes.empty()) add(next.all);
+    for (const auto& prefix : prefixes) add(next.byPrefix[prefix]);
+    if (!writeEncipheredFile(m_values.key, m_values.code, extraTimeLines(next),
+                             withSlash(m_env.exchangeDir) + extraTimeName(m_values.session),
+                             &m_env.messages))
+        return false;
+    m_extraTime = std::move(next);
+    return true;
+}
+
 bool RunSession::close(bool desktopEnding) {
     if (m_closed) return true;
     if (!desktopEnding &&

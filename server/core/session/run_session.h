@@ -13,6 +13,7 @@
 
 #include "active_tests.h"
 #include "exchange/server_exchange.h"
+#include "extra_time.h"
 #include "messages.h"
 #include "pacer.h"
 #include "random_source.h"
@@ -160,6 +161,13 @@ public:
     // exchange's retries; nothing when it cannot be read.
     std::optional<std::vector<std::string>> readStationFile(const std::string& name);
 
+    // "Добавить время…": `minutes` (1..600) more for the stations with these
+    // prefixes, or for every station when there are none. The totals so far
+    // go to "extra." N, replaced whole; a station applies them within a tick
+    // of its clock. False, after the write-failure box, when not written.
+    bool grantExtraTime(const std::vector<std::string>& prefixes, int minutes);
+    const ExtraTimeGrants& extraTime() const { return m_extraTime; }
+
     // Closing the window; false when the teacher answers No. When the desktop
     // session ends nothing is asked and the folder is left as it is.
     bool close(bool desktopEnding = false);
@@ -187,6 +195,7 @@ private:
     bool m_closed = false;
     std::string m_webPage;
     std::string m_workbook;
+    ExtraTimeGrants m_extraTime;
 };
 
 // "yyyy-mm-dd_hh-nn-ss" of now, local time.
