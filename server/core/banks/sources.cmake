@@ -12,5 +12,6 @@ list(APPEND QUIZSRV_CORE_SOURCES
   banks/bank_html.cpp banks/bank_html.h
   banks/moodle_xml_export.cpp banks/moodle_xml_export.h
   banks/qti_export.cpp banks/qti_export.h
+  banks/qti_import.cpp banks/qti_import.h
   banks/zip_package.cpp banks/zip_package.h
 )
