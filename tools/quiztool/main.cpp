@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bank_export_command.h"
 #include "cp1251.h"
 #include "disk_path.h"
 #include "file_util.h"
@@ -63,8 +64,9 @@ void usage() {
                  "  quiztool list КОРЕНЬ        список тестов корня, как его показывает каталог\n"
                  "  quiztool show КАТАЛОГ       все вопросы теста: вид, ответы, отметки\n"
                  "  quiztool decode ФАЙЛ        строки шифрованного файла обмена или test.tst\n"
-                 "  quiztool export КАТАЛОГ ФАЙЛ\n"
-                 "                              тест в текстовый файл (.txt) или XML (.xml)\n"
+                 "  quiztool export КАТАЛОГ ФАЙЛ [--format moodle|qti|text|xml|web]\n"
+                 "                              тест в текстовый файл, XML, веб-страницу,\n"
+                 "                              Moodle XML (.moodle.xml) или пакет QTI (.zip)\n"
                  "  quiztool import ФАЙЛ КАТАЛОГ [--overwrite-media]\n"
                  "                              вопросы текстового файла в конец теста\n";
 }
@@ -190,41 +192,6 @@ int decode(const std::string& path) {
     return kExitBadInput;
 }
 
-int exportTo(const std::string& dirArg, const std::string& file) {
-    std::string dir = withSlash(dirArg);
-    auto format = exportFormatOf(file);
-    if (format == ExportFormat::Sql) {
-        std::cerr << u8(sqlNotOfferedMessage()) << "\n";
-        return kExitBadInput;
-    }
-    DescriptionError why = DescriptionError::Missing;
-    auto description = readDescription(dir, &why);
-    if (!description) {
-        std::cerr << u8(descriptionErrorText(why)) << ": " << u8(dirArg) << "\n";
-        return kExitBadInput;
-    }
-    TerminalMessages messages;
-    auto raw = readRawLines(dir, messages);
-    if (!raw) return kExitBadInput;
-    int toAsk = description->questionsToAsk;
-    if (toAsk <= 0 || toAsk > static_cast<int>(raw->size())) toAsk = static_cast<int>(raw->size());
-    if (format == ExportFormat::WebPage) {
-        // From a terminal the page shows which answers were wrong.
-        WebExportRequest request;
-        request.fileName = file;
-        request.questions = prefixWithDir(dir, *raw);
-        request.title = description->title;
-        request.showWrong = ShowWrongAnswers::Yes;
-        StdRandom random;
-        return saveWebPage(request, messages, random) == WebExportResult::Saved ? kExitOk
-                                                                                : kExitBadInput;
-    }
-    ExportHeader header{description->title, toAsk, description->minutes};
-    return exportTest(file, format, header, prefixWithDir(dir, *raw), false, messages)
-               ? kExitOk
-               : kExitBadInput;
-}
-
 int importFrom(const std::string& file, const std::string& dirArg, bool overwriteMedia) {
     std::string dir = withSlash(dirArg);
     DescriptionError why = DescriptionError::Missing;
@@ -258,8 +225,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // Paths from the command line are UTF-8; the engine holds them as text.
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = textPath(args[i]);
-    if (args.size() == 3 && args[0] == "export")
-        return runGuarded([&] { return exportTo(args[1], args[2]); });
+    if (!args.empty() && args[0] == "export")
+        return runGuarded([&] { return bankExportCommand({args.begin() + 1, args.end()}); });
     if ((args.size() == 3 || (args.size() == 4 && args[3] == "--overwrite-media")) &&
         args[0] == "import")
         return runGuarded([&] { return importFrom(args[1], args[2], args.size() == 4); });
