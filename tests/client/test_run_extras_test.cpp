@@ -3,13 +3,22 @@
 
 #include <memory>
 
+#include <filesystem>
+
 #include "cp1251.h"
+#include "exchange_names.h"
+#include "extra_time.h"
+#include "key_xor_crypt.h"
+#include "station_info.h"
 #include "test_run_fixture.h"
+#include "testing/station_extras.h"
 #include "testing/test_run.h"
 
 using namespace quizora;
 using namespace quizora::cln;
 using quizora::testing::ExchangeFolder;
+using quizora::testing::kRunCode;
+using quizora::testing::kRunSession;
 using quizora::testing::kStation;
 using quizora::testing::makeSetup;
 using quizora::testing::RecordingEndWindow;
@@ -140,4 +149,106 @@ TEST_F(TestRunExtrasTest, ResumeCountIsKeptAndNeverNegative) {
     EXPECT_EQ(run.resumeCount(), 2);
     run.setResumeCount(-1);
     EXPECT_EQ(run.resumeCount(), 0);
+}
+
+namespace {
+
+class StationExtrasTest : public TestRunExtrasTest {
+protected:
+    TestRun& beginWithExtras(int questions = 3) {
+        TestRun& run = begin(makeSetup(numberQuestions(questions)));
+        m_exchange.setAfterRecords([this] { m_writer.afterRecords(*m_run); });
+        return run;
+    }
+    std::string infoPath() const {
+        return m_folder.dir() + stationFileName(kStation, kInfoKind, kRunSession);
+    }
+    // The record as the server reads it; nothing when there is none.
+    std::optional<StationInfo> written() const {
+        std::vector<std::string> lines;
+        if (readEncipheredFile({}, infoPath(), true, lines, nullptr) != CipherRead::Ok) return {};
+        return parseStationInfo(lines);
+    }
+    void grant(const ExtraTimeGrants& grants, const std::string& code = kRunCode) {
+        ASSERT_TRUE(writeEncipheredFile(keyFromSessionCode(code), code, extraTimeLines(grants),
+                                        m_folder.dir() + extraTimeName(kRunSession), nullptr));
+    }
+
+    StationInfoWriter m_writer{m_exchange};
+};
+
+}  // namespace
+
+TEST_F(StationExtrasTest, TheInfoRecordFollowsTheRecordsOnlyWhenItHasNews) {
+    TestRun& run = beginWithExtras();
+    run.answer(typed("4"));
+    // Nothing to report: no file at all.
+    EXPECT_FALSE(std::filesystem::exists(infoPath()));
+    EXPECT_EQ(m_writer.writes(), 0);
+
+    run.windowLeft();
+    run.tick();
+    run.tick();
+    // Not before the records go: the clock alone writes nothing.
+    EXPECT_FALSE(std::filesystem::exists(infoPath()));
+    run.windowReturned();
+    run.answer(typed("4"));
+    EXPECT_EQ(written(), (StationInfo{1, 2, 0, 0}));
+    EXPECT_EQ(m_writer.writes(), 1);
+
+    // Unchanged at the end: not written again, and it keeps its one name.
+    run.answer(typed("5"));
+    ASSERT_EQ(run.state(), RunState::Finished);
+    EXPECT_EQ(m_writer.writes(), 1);
+    EXPECT_EQ(written(), (StationInfo{1, 2, 0, 0}));
+    EXPECT_THAT(m_messages.entries, ::testing::IsEmpty());
+}
+
+TEST_F(StationExtrasTest, AFailedWriteIsQuietAndTriedAgainWithTheNextRecords) {
+    TestRun& run = beginWithExtras();
+    run.windowLeft();
+    run.windowReturned();
+    // A folder in the record's place: the write fails.
+    std::filesystem::create_directory(infoPath());
+    run.answer(typed("4"));
+    EXPECT_EQ(m_writer.writes(), 0);
+    EXPECT_FALSE(m_writer.refused());
+    std::filesystem::remove(infoPath());
+    run.answer(typed("4"));
+    EXPECT_EQ(m_writer.writes(), 1);
+    EXPECT_EQ(written(), (StationInfo{1, 0, 0, 0}));
+    EXPECT_THAT(m_messages.entries, ::testing::IsEmpty());
+}
+
+TEST_F(StationExtrasTest, ExtraTimeFromTheFolderIsTakenOnTheNextTick) {
+    TestRun& run = beginWithExtras();
+    applyExtraTime(run, m_exchange);  // no file: nothing
+    EXPECT_EQ(run.extraMinutes(), 0);
+
+    ExtraTimeGrants grants;
+    grants.code = kRunCode;
+    grants.byPrefix["OTHER@1"] = 30;
+    grants.all = 2;
+    grant(grants);
+    applyExtraTime(run, m_exchange);
+    EXPECT_EQ(run.extraMinutes(), 2);
+    grants.byPrefix[kStation] = 5;
+    grant(grants);
+    applyExtraTime(run, m_exchange);
+    EXPECT_EQ(run.extraMinutes(), 7);
+    EXPECT_EQ(run.limitSeconds(), 17 * 60);
+
+    // Another run's file, a damaged one and a gone one change nothing.
+    grants.byPrefix[kStation] = 50;
+    grant(grants, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A");
+    applyExtraTime(run, m_exchange);
+    ASSERT_TRUE(writeFileAtomic(m_folder.dir() + extraTimeName(kRunSession), "junk"));
+    applyExtraTime(run, m_exchange);
+    std::filesystem::remove(m_folder.dir() + extraTimeName(kRunSession));
+    applyExtraTime(run, m_exchange);
+    EXPECT_EQ(run.extraMinutes(), 7);
+
+    // The extra minutes travel in the info record with the next answer.
+    run.answer(typed("4"));
+    EXPECT_EQ(written(), (StationInfo{0, 0, 7, 0}));
 }

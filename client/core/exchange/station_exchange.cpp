@@ -129,7 +129,8 @@ bool StationExchange::sendRecord(const std::string& name, const std::vector<std:
     if (!putRecord(name, encipher(keyFromSessionCode(code), code, lines))) return false;
     if (auto interim = interimNameOf(name)) deleteFile(*interim);
     // The answer log is the second record: both are there now.
-    if (m_afterRecords && name.compare(m_prefix.size(), kLogKind.size(), kLogKind) == 0)
+    if (m_afterRecords && startsWith(name, m_prefix) &&
+        std::string_view(name).substr(m_prefix.size()).starts_with(kLogKind))
         m_afterRecords();
     return true;
 }
