@@ -1,0 +1,9 @@
+# Sources of this area (paths relative to server/core/).
+list(APPEND QUIZSRV_CORE_SOURCES
+  stats/item_statistics.cpp
+  stats/item_statistics.h
+  stats/run_statistics.cpp
+  stats/run_statistics.h
+  stats/stats_text.cpp
+  stats/stats_text.h
+)
