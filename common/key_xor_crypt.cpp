@@ -10,6 +10,7 @@
 #include "cp1251.h"
 #include "file_util.h"
 #include "md5.h"
+#include "md5_lanes.h"
 
 namespace quizora {
 
@@ -116,6 +117,42 @@ CipherRead decipherText(std::string image, std::string_view key, bool hasCodeHea
     if (md5(image) != stored) return CipherRead::BadChecksum;
     text = std::move(image);
     return CipherRead::Ok;
+}
+
+std::vector<CipherRead> decipherTexts(std::vector<std::string>& images, std::string_view key,
+                                      bool hasCodeHeader) {
+    std::vector<CipherRead> results(images.size(), CipherRead::BadChecksum);
+    std::vector<Md5Digest> stored;
+    std::vector<std::string_view> bodies;
+    std::vector<std::size_t> at;
+    stored.reserve(images.size());
+    bodies.reserve(images.size());
+    at.reserve(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        std::string& image = images[i];
+        std::string_view useKey = key;
+        std::string ownKey;
+        std::size_t start = 0;
+        if (hasCodeHeader && image.size() > kSessionCodeLength) {
+            ownKey = keyFromSessionCode(std::string_view(image).substr(0, kSessionCodeLength));
+            useKey = ownKey;
+            start = kSessionCodeLength;
+        }
+        if (useKey.empty() || image.size() < start + 16) continue;
+        const std::size_t size = image.size() - start - 16;
+        Md5Digest digest;
+        std::memcpy(digest.data(), image.data() + start + size, 16);
+        xorInto(image.data(), image.data() + start, size, useKey);
+        image.resize(size);
+        stored.push_back(digest);
+        bodies.emplace_back(image);
+        at.push_back(i);
+    }
+    std::vector<Md5Digest> digests(bodies.size());
+    md5Each(bodies.data(), bodies.size(), digests.data());
+    for (std::size_t k = 0; k < at.size(); ++k)
+        if (digests[k] == stored[k]) results[at[k]] = CipherRead::Ok;
+    return results;
 }
 
 std::vector<std::string_view> cipherLines(std::string_view text) {

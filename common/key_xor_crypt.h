@@ -60,6 +60,12 @@ CipherRead decipher(std::string_view image, std::string_view key, bool hasCodeHe
 // is changed only on success. The image is deciphered in place.
 CipherRead decipherText(std::string image, std::string_view key, bool hasCodeHeader,
                         std::string& text);
+// decipherText of each image in turn, with the digests of all taken side by
+// side (md5_lanes.h), which is several times quicker for the many station
+// files of a poll. Where results[i] is Ok, images[i] has become its text;
+// elsewhere it holds no meaning.
+std::vector<CipherRead> decipherTexts(std::vector<std::string>& images, std::string_view key,
+                                      bool hasCodeHeader);
 // The lines of such a text, as views into it.
 std::vector<std::string_view> cipherLines(std::string_view text);
 

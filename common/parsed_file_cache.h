@@ -47,6 +47,26 @@ public:
         return get(name, std::optional<FileStamp>(stamp), stampedAfter, std::forward<Read>(read));
     }
 
+    // get() in two steps, for callers that read many files together: the
+    // kept form when the file is unchanged (nothing when it must be read),
+    // then what the read made of it, or nothing when it was not read this
+    // time. A kept form stays in place until endPoll().
+    const Parsed* kept(const std::string& name, const FileStamp& stamp) {
+        auto it = m_entries.find(name);
+        if (it == m_entries.end() || !it->second.settled || !(it->second.stamp == stamp))
+            return nullptr;
+        it->second.generation = m_generation;
+        return &it->second.value;
+    }
+    const Parsed* store(const std::string& name, const FileStamp& stamp, std::int64_t stampedAfter,
+                        std::optional<Parsed> value) {
+        return get(name, std::optional<FileStamp>(stamp), stampedAfter, [&](Parsed& out) {
+            if (!value) return false;
+            out = std::move(*value);
+            return true;
+        });
+    }
+
     // Forgets the files of earlier looks that this one did not ask for.
     void endPoll() {
         std::erase_if(m_entries,

@@ -203,3 +203,40 @@ TEST(EncipheredFile, TextSplitsIntoTheSameLinesAsTheLineReader) {
         EXPECT_EQ(text, c.text);
     }
 }
+
+// Many images deciphered together give, image by image, what one at a time
+// gives: good ones of every size with and without a code header among
+// damaged, short and foreign ones.
+TEST(EncipheredFile, ManyAtOnceAsOneByOne) {
+    const std::string code = "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA";
+    const auto key = makeKey(9);
+    std::vector<std::string> images;
+    for (int lines = 0; lines < 40; ++lines) {
+        std::vector<std::string> text;
+        for (int i = 0; i < lines; ++i) text.push_back(std::string(i * 3, 'a' + i % 26));
+        images.push_back(encipher(keyFromSessionCode(code), code, text));
+        images.push_back(encipher(key, std::nullopt, text));
+    }
+    images[7][12] = static_cast<char>(images[7][12] ^ 0x20);          // a body byte
+    images[30].back() = static_cast<char>(images[30].back() ^ 0x01);  // the digest
+    images.push_back("");
+    images.push_back(std::string(15, 'x'));
+    images.push_back(code + std::string(15, 'x'));
+    for (bool header : {true, false}) {
+        std::vector<std::string> many = images;
+        const auto results = decipherTexts(many, header ? std::string_view() : key, header);
+        ASSERT_EQ(results.size(), images.size());
+        int ok = 0;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            std::string one;
+            const CipherRead alone =
+                decipherText(images[i], header ? std::string_view() : key, header, one);
+            EXPECT_EQ(results[i], alone) << i;
+            if (alone != CipherRead::Ok) continue;
+            EXPECT_EQ(many[i], one) << i;
+            ++ok;
+        }
+        // Every intact image of its own kind reads, the damaged ones do not.
+        EXPECT_EQ(ok, 39) << header;
+    }
+}

@@ -241,6 +241,31 @@ std::optional<std::string> ServerExchange::readStationText(const std::string& na
     return std::nullopt;
 }
 
+std::vector<std::optional<std::string>> ServerExchange::readStationTexts(
+    const std::vector<const StampedFile*>& files) {
+    std::vector<std::optional<std::string>> texts(files.size());
+    std::vector<std::string> images;
+    std::vector<std::size_t> at;
+    images.reserve(files.size());
+    at.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->stamp.size < 0) continue;
+        auto image =
+            readReplacedFile(m_dir + files[i]->name, static_cast<std::size_t>(files[i]->stamp.size),
+                             kMaxRecordBytes);
+        if (!image) continue;
+        images.push_back(std::move(*image));
+        at.push_back(i);
+    }
+    const auto results = decipherTexts(images, {}, true);
+    for (std::size_t k = 0; k < at.size(); ++k)
+        if (results[k] == CipherRead::Ok) texts[at[k]] = std::move(images[k]);
+    // Waited for, logged or read again one by one.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!texts[i]) texts[i] = readStationText(files[i]->name, files[i]->stamp.size);
+    return texts;
+}
+
 std::optional<std::vector<std::string>> ServerExchange::readStationFile(const std::string& name) {
     auto text = readStationText(name);
     if (!text) return std::nullopt;

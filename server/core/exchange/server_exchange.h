@@ -71,6 +71,13 @@ public:
     std::optional<std::string> readStationText(const std::string& name,
                                                std::optional<std::int64_t> listedSize = {});
 
+    // readStationText of each listed file (name and size as listed), the
+    // digests of all checked side by side: the poll reads a whole classroom
+    // at once. A file not read at the first attempt goes the way of
+    // readStationText.
+    std::vector<std::optional<std::string>> readStationTexts(
+        const std::vector<const StampedFile*>& files);
+
     // Cleans the folder of this run. With `ask`, station files of a crashed
     // run are offered for keeping. `keepTest` leaves announcement, package and
     // media in place.

@@ -520,18 +520,29 @@ void Analysis::refresh(ServerExchange& exchange, const std::vector<StampedFile>&
     clearCounts();
     m_cache.beginPoll();
     // Kept entries stay where they are until endPoll().
-    std::vector<const LogCounts*> read;
-    read.reserve(logs.size());
-    for (const auto& log : logs) {
-        const LogCounts* counts =
-            m_cache.get(log.name, log.stamp, listedAfter, [&](LogCounts& out) {
-                auto text = exchange.readStationText(log.name, log.stamp.size);
-                if (!text) return false;
-                out = countLogText(log.name, *text, exchange.session());
-                return true;
-            });
-        if (counts) read.push_back(counts);
+    std::vector<const LogCounts*> read(logs.size());
+    std::vector<std::size_t> stale;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        read[i] = m_cache.kept(logs[i].name, logs[i].stamp);
+        if (!read[i]) stale.push_back(i);
     }
+    // The changed logs are read a group at a time, their digests checked
+    // together; a group stays small enough to be counted while in cache.
+    std::vector<const StampedFile*> group;
+    for (std::size_t from = 0; from < stale.size(); from += kReadGroup) {
+        const std::size_t to = std::min(stale.size(), from + kReadGroup);
+        group.clear();
+        for (std::size_t k = from; k < to; ++k) group.push_back(&logs[stale[k]]);
+        auto texts = exchange.readStationTexts(group);
+        for (std::size_t k = from; k < to; ++k) {
+            const StampedFile& log = logs[stale[k]];
+            std::optional<LogCounts> counts;
+            if (auto& text = texts[k - from])
+                counts = countLogText(log.name, *text, exchange.session());
+            read[stale[k]] = m_cache.store(log.name, log.stamp, listedAfter, std::move(counts));
+        }
+    }
+    std::erase(read, nullptr);
     addCounts(read);
     m_cache.endPoll();
 }

@@ -70,6 +70,8 @@ std::string answersTextOf(std::string_view questionLine);
 
 class Analysis {
 public:
+    // Changed logs read at a time on a poll.
+    static constexpr std::size_t kReadGroup = 32;
     // Longest pupil name or log name put into the per-pupil lists.
     static constexpr std::size_t kMaxListedName = 255;
 

@@ -1,5 +1,7 @@
 #include "results/result_collector.h"
 
+#include <algorithm>
+
 #include "exchange_names.h"
 #include "key_xor_crypt.h"
 
@@ -17,19 +19,35 @@ void ResultCollector::collect(const std::vector<StampedFile>& records, std::int6
     m_results.clear();
     m_results.reserve(records.size());
     m_cache.beginPoll();
+    // Kept entries stay where they are until endPoll().
+    std::vector<const std::optional<RecordSummary>*> summaries(records.size());
+    std::vector<std::size_t> stale;
     for (std::size_t i = records.size(); i-- > 0;) {
-        const std::string& name = records[i].name;
-        const auto* summary = m_cache.get(
-            name, records[i].stamp, listedAfter, [&](std::optional<RecordSummary>& out) {
-                auto text = m_exchange.readStationText(name, records[i].stamp.size);
-                if (!text) return false;
-                out = summarizeRecordText(*text);
-                return true;
-            });
+        summaries[i] = m_cache.kept(records[i].name, records[i].stamp);
+        if (!summaries[i]) stale.push_back(i);
+    }
+    // The changed records are read a group at a time, their digests checked
+    // together.
+    std::vector<const StampedFile*> group;
+    for (std::size_t from = 0; from < stale.size(); from += kReadGroup) {
+        const std::size_t to = std::min(stale.size(), from + kReadGroup);
+        group.clear();
+        for (std::size_t k = from; k < to; ++k) group.push_back(&records[stale[k]]);
+        auto texts = m_exchange.readStationTexts(group);
+        for (std::size_t k = from; k < to; ++k) {
+            const StampedFile& record = records[stale[k]];
+            std::optional<std::optional<RecordSummary>> summary;
+            if (auto& text = texts[k - from]) summary = summarizeRecordText(*text);
+            summaries[stale[k]] =
+                m_cache.store(record.name, record.stamp, listedAfter, std::move(summary));
+        }
+    }
+    for (std::size_t i = records.size(); i-- > 0;) {
+        const auto* summary = summaries[i];
         if (!summary || !*summary) continue;
         // The question count and the scale are applied afresh on every poll.
-        auto entry = resultFromSummary(name, **summary, m_exchange.session(), m_run.questionCount,
-                                       m_run.scale);
+        auto entry = resultFromSummary(records[i].name, **summary, m_exchange.session(),
+                                       m_run.questionCount, m_run.scale);
         if (entry) m_results.push_back(std::move(*entry));
     }
     m_cache.endPoll();

@@ -17,6 +17,9 @@ public:
     // Both are kept by reference and must outlive the collector.
     ResultCollector(ServerExchange& exchange, const RunValues& run);
 
+    // Changed records read at a time on a poll.
+    static constexpr std::size_t kReadGroup = 64;
+
     // Rebuilds the list from scratch. Records are walked from the last
     // listed to the first; a record that is not read on this poll, or has
     // no name or time line, is left out and tried again on the next one. A
