@@ -261,7 +261,10 @@ void TMainForm::importQuestions() {
             FileDialogRequest r;
             r.title = QStringLiteral("Импорт вопросов из текстового файла");
             r.folder = m_lastFolder;
-            r.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+            // Another system's bank is read by its extension and content.
+            r.filter = QStringLiteral(
+                "Текстовые файлы (*.txt)|*.txt|Moodle XML (*.xml)|*.xml|GIFT (*.gift;*.txt)|"
+                "*.gift;*.txt|Aiken (*.txt)|*.txt|IMS QTI 2.1 (*.zip)|*.zip|Все файлы (*.*)|*.*");
             auto file = m_dialogs->files().openFile(this, r);
             if (file) m_lastFolder = folderOf(*file);
             return file;

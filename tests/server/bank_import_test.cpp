@@ -443,10 +443,15 @@ TEST(BankText, PicturesGetPlainNamesByTheirContent) {
         const char* file;
     };
     const Case cases[] = {
-        {"dot.gif", gif, "dot.gif"},         {"../../etc/evil.gif", gif, "evil.gif"},
-        {"C:\\x\\a b.gif", gif, "a_b.gif"},  {"photo.png", "\xFF\xD8\xFF\xE0", "photo.jpg"},
-        {".hidden.gif", gif, "hidden.gif"},  {"..", gif, "picture.gif"},
-        {"рисунок.gif", gif, "рисунок.gif"}, {"x.png", png, "x.png"},
+        {"dot.gif", gif, "dot.gif"},
+        {"../../etc/evil.gif", gif, "evil.gif"},
+        {"C:\\x\\a b.gif", gif, "a_b.gif"},
+        {"photo.png", "\xFF\xD8\xFF\xE0", "photo.jpg"},
+        {".hidden.gif", gif, "hidden.gif"},
+        {"..", gif, "file.gif"},
+        {"zakon.dat", "{\\rtf1 x}", "zakon.rtf"},
+        {"рисунок.gif", gif, "рисунок.gif"},
+        {"x.png", png, "x.png"},
         {"x.gif", "not a picture", ""},
     };
     for (const auto& c : cases) {

@@ -16,9 +16,6 @@ namespace quizora::srv {
 
 namespace {
 
-// The final box lists at most this many lines; the rest are counted.
-constexpr std::size_t kMaxReportLines = 30;
-
 std::string extensionOf(std::string_view name) {
     const auto slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -126,7 +123,7 @@ BankRead readBank(BankFormat format, std::string_view bytes) {
 BankImportResult importBank(const std::string& file, std::optional<BankFormat> format,
                             const std::string& testDir, std::vector<TQuest>& questions,
                             QuestionConfirmation& confirmation, Messages& messages,
-                            ImportEvents* events) {
+                            ImportEvents* events, BankSaving saving) {
     BankImportResult result;
     ReadError why = ReadError::None;
     const auto bytes = readFile(file, kMaxBankFileBytes, &why);
@@ -161,6 +158,8 @@ BankImportResult importBank(const std::string& file, std::optional<BankFormat> f
     }
 
     std::vector<std::string> changed;
+    const std::size_t before = questions.size();
+    std::vector<std::string> createdByAll;
     for (BankQuestion& bq : read.questions) {
         std::vector<std::string> created;
         for (const BankMedia& media : bq.media) {
@@ -187,17 +186,28 @@ BankImportResult importBank(const std::string& file, std::optional<BankFormat> f
             continue;
         }
         questions.push_back(std::move(*confirmed));
-        if (!saveQuestions(testDir, questions, messages)) {
+        if (saving == BankSaving::EachQuestion && !saveQuestions(testDir, questions, messages)) {
+            // The list and the file must not part: the unsaved question goes.
             questions.pop_back();
             for (const auto& path : created) removeFile(path);
             break;
         }
+        createdByAll.insert(createdByAll.end(), created.begin(), created.end());
         ++result.added;
         if (!bq.notes.empty()) {
             ++result.changed;
             changed.push_back("  " + entryLabel(bq.number, bq.title) + ": " + joinNotes(bq.notes));
         }
         if (events) events->questionAdded(questions.size() - 1);
+    }
+
+    if (saving == BankSaving::AtEnd && result.added > 0 &&
+        !saveQuestions(testDir, questions, messages)) {
+        questions.resize(before);
+        for (const auto& path : createdByAll) removeFile(path);
+        result.added = 0;
+        result.changed = 0;
+        changed.clear();
     }
 
     result.skipped = static_cast<int>(std::count_if(
@@ -216,11 +226,11 @@ BankImportResult importBank(const std::string& file, std::optional<BankFormat> f
                            std::string("': добавлено вопросов: "_cp) +
                            std::to_string(result.added) + std::string(", не перенесено: "_cp) +
                            std::to_string(result.skipped) + ".\n\n";
-        for (std::size_t i = 0; i < result.report.size() && i < kMaxReportLines; ++i)
+        for (std::size_t i = 0; i < result.report.size() && i < kBankReportBoxLines; ++i)
             text += result.report[i] + "\n";
-        if (result.report.size() > kMaxReportLines)
+        if (result.report.size() > kBankReportBoxLines)
             text += std::string("... и ещё строк: "_cp) +
-                    std::to_string(result.report.size() - kMaxReportLines) + "\n";
+                    std::to_string(result.report.size() - kBankReportBoxLines) + "\n";
         messages.warning(text);
     }
     return result;

@@ -62,6 +62,14 @@ struct BankRead {
 // format is not read here (the text import does that).
 BankRead readBank(BankFormat format, std::string_view bytes);
 
+// When the test is saved: after every confirmed question, as the catalog
+// does while the teacher confirms them one by one, or once at the end when
+// nobody is asked (a command line), which keeps a large bank linear.
+enum class BankSaving { EachQuestion, AtEnd };
+
+// The final box lists at most this many report lines; the rest are counted.
+inline constexpr std::size_t kBankReportBoxLines = 30;
+
 struct BankImportResult {
     bool read = false;  // the file could be read
     int added = 0;
@@ -81,6 +89,7 @@ struct BankImportResult {
 BankImportResult importBank(const std::string& file, std::optional<BankFormat> format,
                             const std::string& testDir, std::vector<TQuest>& questions,
                             QuestionConfirmation& confirmation, Messages& messages,
-                            ImportEvents* events = nullptr);
+                            ImportEvents* events = nullptr,
+                            BankSaving saving = BankSaving::EachQuestion);
 
 }  // namespace quizora::srv

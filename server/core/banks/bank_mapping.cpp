@@ -131,7 +131,13 @@ bool mapShortAnswer(const std::vector<BankAnswer>& answers, bool caseSensitive, 
         std::string text = trim(a.text);
         if (text.empty()) continue;
         if (a.fraction >= 100 - kSameFraction) {
-            if (text.find('*') != std::string::npos) wildcard = true;
+            // "*" matches anything in the bank, "\*" is a star itself.
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                if (text[k] == '\\' && k + 1 < text.size() && text[k + 1] == '*')
+                    text.erase(k, 1);
+                else if (text[k] == '*')
+                    wildcard = true;
+            }
             right.push_back(std::move(text));
         } else if (a.fraction > 0) {
             partial.push_back(text + " (" + percent(a.fraction) + ")");

@@ -142,6 +142,31 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
+// The value of one attribute in a tag's attribute text; "" when absent.
+std::string attributeValue(std::string_view attrs, std::string_view name) {
+    const std::string lower = lowerAscii(attrs);
+    std::size_t at = 0;
+    while ((at = lower.find(name, at)) != std::string::npos) {
+        const bool starts = at == 0 || isSpaceByte(lower[at - 1]);
+        std::size_t k = at + name.size();
+        while (k < lower.size() && isSpaceByte(lower[k])) ++k;
+        if (!starts || k >= lower.size() || lower[k] != '=') {
+            at += name.size();
+            continue;
+        }
+        ++k;
+        while (k < lower.size() && isSpaceByte(lower[k])) ++k;
+        if (k < attrs.size() && (attrs[k] == '"' || attrs[k] == '\'')) {
+            const std::size_t end = attrs.find(attrs[k], k + 1);
+            return std::string(
+                attrs.substr(k + 1, end == std::string_view::npos ? end : end - k - 1));
+        }
+        const std::size_t end = attrs.find_first_of(" \t\r\n/", k);
+        return std::string(attrs.substr(k, end == std::string_view::npos ? end : end - k));
+    }
+    return {};
+}
+
 // Removes trailing blanks and line break marks.
 void trimTail(std::string& out) {
     for (;;) {
@@ -258,7 +283,8 @@ std::string BankText::oneLine(std::string_view utf8) {
     return trim(out);
 }
 
-std::string BankText::html(std::string_view s, std::vector<std::string>* images, bool singleLine) {
+std::string BankText::html(std::string_view s, std::vector<std::string>* images, bool singleLine,
+                           std::vector<std::string>* links) {
     // Our tags for the HTML ones that map; the rest only carry their text.
     struct Mapped {
         const char* html;
@@ -396,17 +422,22 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
         }
         if (name == "img") {
             if (images != nullptr) {
-                auto src = lowerAscii(attrs).find("src");
-                if (src != std::string::npos) {
-                    std::size_t q = attrs.find_first_of("\"'", src);
-                    if (q != std::string_view::npos) {
-                        std::size_t qe = attrs.find(attrs[q], q + 1);
-                        if (qe != std::string_view::npos)
-                            images->emplace_back(attrs.substr(q + 1, qe - q - 1));
-                    }
-                }
+                const std::string src = attributeValue(attrs, "src");
+                if (!src.empty()) images->push_back(src);
             }
             continue;
+        }
+        if (name == "a" && !closing && links != nullptr) {
+            // A link to a file of the bank (a sound, an RTF picture): the
+            // file is the question's, the link's words are not its text.
+            const std::string href = attributeValue(attrs, "href");
+            if (startsWith(href, kBankFileLink)) {
+                links->push_back(href);
+                const std::size_t end = lowerAscii(s.substr(i)).find("</a");
+                const std::size_t close = end == std::string::npos ? s.npos : s.find('>', i + end);
+                i = close == std::string_view::npos ? s.size() : close + 1;
+                continue;
+            }
         }
         auto mapped = std::find_if(std::begin(kMapped), std::end(kMapped),
                                    [&](const Mapped& m) { return name == m.html; });
@@ -418,7 +449,9 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
                 pendingSpace = false;
                 flushText();
                 startOutput();
-                out += mapped->ours;
+                // Our formulas go out as <tt class="formula">.
+                const bool formula = name == "tt" && attributeValue(attrs, "class") == "formula";
+                out += formula ? "[eq]" : mapped->ours;
                 open.push_back(name);
             } else {
                 auto found = std::find(open.rbegin(), open.rend(), name);
@@ -523,6 +556,7 @@ std::string pictureKind(std::string_view bytes) {
     if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return "GIF";
     if (startsWith(bytes, "BM")) return "BMP";
     if (startsWith(bytes, "\x89PNG")) return "PNG";
+    if (startsWith(bytes, "{\\rtf")) return "RTF";
     if (startsWith(bytes, "<svg") || startsWith(bytes, "<?xml")) return "SVG";
     if (bytes.size() > 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP")
         return "WEBP";
@@ -531,13 +565,15 @@ std::string pictureKind(std::string_view bytes) {
 
 std::string pictureFileName(std::string_view utf8Name, std::string_view bytes) {
     const std::string kind = pictureKind(bytes);
-    std::string ext;
-    if (kind == "JPEG") ext = ".jpg";
-    if (kind == "GIF") ext = ".gif";
-    if (kind == "BMP") ext = ".bmp";
-    if (kind == "PNG") ext = ".png";
-    if (ext.empty()) return "";
+    if (kind == "JPEG") return mediaFileName(utf8Name, ".jpg");
+    if (kind == "GIF") return mediaFileName(utf8Name, ".gif");
+    if (kind == "BMP") return mediaFileName(utf8Name, ".bmp");
+    if (kind == "PNG") return mediaFileName(utf8Name, ".png");
+    if (kind == "RTF") return mediaFileName(utf8Name, ".rtf");
+    return "";
+}
 
+std::string mediaFileName(std::string_view utf8Name, std::string_view ext) {
     const auto slash = utf8Name.find_last_of("/\\");
     if (slash != std::string_view::npos) utf8Name.remove_prefix(slash + 1);
     const auto dot = utf8Name.rfind('.');
@@ -551,9 +587,13 @@ std::string pictureFileName(std::string_view utf8Name, std::string_view bytes) {
         if (base.size() >= 60) break;
     }
     while (!base.empty() && (base.front() == '_' || base.front() == '-')) base.erase(0, 1);
-    if (base.empty()) base = "picture";
-    std::string name = base + ext;
-    return isPlainMediaName(name) ? name : std::string("picture") + ext;
+    if (base.empty()) base = "file";
+    std::string name = base + std::string(ext);
+    return isPlainMediaName(name) ? name : "file" + std::string(ext);
+}
+
+bool isWave(std::string_view bytes) {
+    return bytes.size() > 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE";
 }
 
 }  // namespace quizora::srv

@@ -11,6 +11,9 @@
 
 namespace quizora::srv {
 
+// How a Moodle text names a file embedded with it.
+inline constexpr std::string_view kBankFileLink = "@@PLUGINFILE@@/";
+
 // A picture decoded from a bank is at most this large.
 inline constexpr std::size_t kMaxBankPictureBytes = 16u * 1024u * 1024u;
 
@@ -24,9 +27,11 @@ public:
     std::string oneLine(std::string_view utf8);
     // HTML: <b>, <i>, <u>, <sub>, <sup>, <tt> become our tags, <br> and
     // paragraphs line breaks; other tags are dropped (and noted), entities
-    // decoded. The sources of <img> tags are added to images.
+    // decoded. The sources of <img> tags are added to images; when links
+    // is given, a link to a file of the bank (kBankFileLink) is added to it
+    // and its words left out of the text.
     std::string html(std::string_view utf8, std::vector<std::string>* images = nullptr,
-                     bool singleLine = false);
+                     bool singleLine = false, std::vector<std::string>* links = nullptr);
 
     // The notes collected so far, in Windows-1251.
     void addNotes(std::vector<std::string>& notes) const;
@@ -53,10 +58,15 @@ bool decodeBase64(std::string_view text, std::string& out, std::size_t limit);
 // A plain file name for a picture taken from a bank: the last part of the
 // given name, only letters, digits, "-", "_" and "." kept, no leading dot,
 // the extension that fits the picture's bytes. Empty when the bytes are no
-// picture our stations show (BMP, JPEG, GIF) nor a PNG (which a teacher
-// can convert).
+// picture our stations show (BMP, JPEG, GIF, RTF) nor a PNG (which a
+// teacher can convert).
 std::string pictureFileName(std::string_view utf8Name, std::string_view bytes);
-// "PNG", "BMP", ... by the bytes' signature; "" when unknown.
+// "PNG", "BMP", "RTF", ... by the bytes' signature; "" when unknown.
 std::string pictureKind(std::string_view bytes);
+// A plain file name from a bank's name for a file: its last part, only
+// letters, digits, "-" and "_", then ext ("file" + ext when nothing is left).
+std::string mediaFileName(std::string_view utf8Name, std::string_view ext);
+// A WAV sound by its signature.
+bool isWave(std::string_view bytes);
 
 }  // namespace quizora::srv

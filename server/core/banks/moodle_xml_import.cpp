@@ -1,5 +1,6 @@
 #include "banks/moodle_xml_import.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -13,8 +14,6 @@ namespace quizora::srv {
 
 namespace {
 
-constexpr std::string_view kPluginFile = "@@PLUGINFILE@@/";
-
 double fractionOf(const _xmlNode* answer) {
     return std::strtod(attribute(answer, "fraction").c_str(), nullptr);
 }
@@ -26,9 +25,10 @@ bool isHtml(const _xmlNode* node) {
 
 // The text of a Moodle text element (<questiontext>, <answer>, ...) as ours.
 std::string convert(BankText& bt, const _xmlNode* node, bool singleLine,
-                    std::vector<std::string>* images = nullptr) {
+                    std::vector<std::string>* images = nullptr,
+                    std::vector<std::string>* links = nullptr) {
     const std::string raw = textOf(childElement(node, "text"));
-    if (isHtml(node)) return bt.html(raw, images, singleLine);
+    if (isHtml(node)) return bt.html(raw, images, singleLine, links);
     return singleLine ? bt.oneLine(raw) : bt.plain(raw);
 }
 
@@ -52,10 +52,12 @@ struct EmbeddedFile {
     std::string bytes;
 };
 
-// The question text's picture: the first <img> of an embedded file, else
-// the first embedded file. Further pictures and linked ones are noted.
-void takePicture(const _xmlNode* questionText, const std::vector<std::string>& images,
-                 BankQuestion& out) {
+// The question text's files: the picture is the first <img> of an
+// embedded file (else an RTF file it links to, else the first embedded
+// file); a WAV file it links to is the sound. Pictures beyond one, linked
+// pictures and files of no use are noted.
+void takeMedia(const _xmlNode* questionText, const std::vector<std::string>& images,
+               const std::vector<std::string>& links, BankQuestion& out) {
     std::vector<EmbeddedFile> files;
     for (const _xmlNode* f : childElements(questionText, "file")) {
         EmbeddedFile file{attribute(f, "name"), {}};
@@ -68,32 +70,50 @@ void takePicture(const _xmlNode* questionText, const std::vector<std::string>& i
         }
         files.push_back(std::move(file));
     }
-    std::vector<std::string> linked;
+    auto fileNamed = [&](const std::string& url) -> const EmbeddedFile* {
+        const std::string name = percentDecoded(url.substr(kBankFileLink.size()));
+        for (const auto& f : files)
+            if (f.name == name) return &f;
+        return nullptr;
+    };
+    std::vector<const EmbeddedFile*> used;
     const EmbeddedFile* chosen = nullptr;
     for (const auto& src : images) {
-        if (!startsWith(src, kPluginFile)) {
-            linked.push_back(utf8ToCp1251(src));
+        if (!startsWith(src, kBankFileLink)) {
+            out.notes.push_back(std::string("рисунок по ссылке не перенесён: "_cp) +
+                                utf8ToCp1251(src));
             continue;
         }
-        const std::string name = percentDecoded(src.substr(kPluginFile.size()));
-        if (chosen != nullptr) continue;
-        for (const auto& f : files)
-            if (f.name == name) chosen = &f;
+        if (chosen == nullptr) chosen = fileNamed(src);
     }
-    if (chosen == nullptr && !files.empty()) chosen = &files.front();
-    if (!linked.empty())
-        for (const auto& l : linked)
-            out.notes.push_back(std::string("рисунок по ссылке не перенесён: "_cp) + l);
+    for (const auto& href : links) {
+        const EmbeddedFile* f = fileNamed(href);
+        if (f == nullptr) continue;
+        if (isWave(f->bytes) && out.quest.Sound.empty()) {
+            out.quest.Sound = mediaFileName(f->name, ".wav");
+            out.media.push_back({out.quest.Sound, f->bytes});
+            used.push_back(f);
+        } else if (chosen == nullptr && pictureKind(f->bytes) == "RTF") {
+            chosen = f;
+        }
+    }
+    if (chosen == nullptr)
+        for (const auto& f : files)
+            if (std::find(used.begin(), used.end(), &f) == used.end()) {
+                chosen = &f;
+                break;
+            }
+    if (chosen != nullptr) used.push_back(chosen);
+
+    std::string others;
+    for (const auto& f : files)
+        if (std::find(used.begin(), used.end(), &f) == used.end())
+            others += (others.empty() ? "" : ", ") + quoted(utf8ToCp1251(f.name));
+    if (!others.empty())
+        out.notes.push_back(
+            std::string("у вопроса здесь один рисунок и один звук, не перенесены: "_cp) + others);
     if (chosen == nullptr) return;
 
-    std::vector<std::string> others;
-    for (const auto& f : files)
-        if (&f != chosen) others.push_back(utf8ToCp1251(f.name));
-    if (!others.empty()) {
-        std::string list;
-        for (const auto& o : others) list += (list.empty() ? "" : ", ") + quoted(o);
-        out.notes.push_back(std::string("у вопроса здесь один рисунок, не перенесены: "_cp) + list);
-    }
     const std::string name = pictureFileName(chosen->name, chosen->bytes);
     const std::string kind = pictureKind(chosen->bytes);
     if (name.empty() || kind == "PNG") {
@@ -106,7 +126,7 @@ void takePicture(const _xmlNode* questionText, const std::vector<std::string>& i
                             (name.empty() ? std::string(" не перенесён"_cp)
                                           : std::string(" сохранён в папке теста как "_cp) + name +
                                                 std::string(", но вопросу не назначен"_cp)) +
-                            std::string(": станции показывают BMP, JPEG и GIF"_cp));
+                            std::string(": станции показывают BMP, JPEG, GIF и RTF"_cp));
         return;
     }
     out.quest.Picture = name;
@@ -124,8 +144,9 @@ bool readQuestion(const _xmlNode* node, const std::string& type, BankQuestion& o
     TQuest& q = out.quest;
     const _xmlNode* textNode = childElement(node, "questiontext");
     std::vector<std::string> images;
-    q.Text = convert(bt, textNode, false, &images);
-    takePicture(textNode, images, out);
+    std::vector<std::string> links;
+    q.Text = convert(bt, textNode, false, &images, &links);
+    takeMedia(textNode, images, links, out);
 
     bool answerFiles = false;
     bool ok = false;

@@ -202,7 +202,9 @@ public:
     // is warned about and exported by its extension.
     bool exportWebPage(const std::string& file);
     // "Импорт вопросов из текстового файла": asks, then `chooseFile` (the
-    // open dialog; nothing when cancelled); every question is confirmed in
+    // open dialog; nothing when cancelled). The file is our text format or
+    // a Moodle XML, GIFT, Aiken or QTI bank (banks/bank_import.h, by
+    // extension and content); every question is confirmed in
     // the question editor, joins the list and is saved. The last one added
     // ends up selected and the counters are refreshed.
     ImportResult importQuestions(const std::function<std::optional<std::string>()>& chooseFile);

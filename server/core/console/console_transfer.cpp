@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "banks/bank_import.h"
 #include "console/console.h"
 #include "cp1251.h"
 #include "file_util.h"
@@ -106,7 +107,13 @@ ImportResult Console::importQuestions(
     const std::string dir = open->dir;
     std::vector<TQuest> questions = m_catalog.questions().questions();
     EditorConfirmation confirmation(m_env.editor);
-    result = srv::importQuestions(*file, dir, questions, confirmation, m_env.messages);
+    // Our text format or another system's bank, by the file's extension
+    // and content.
+    const BankImportResult bank =
+        importBank(*file, std::nullopt, dir, questions, confirmation, m_env.messages);
+    result.read = bank.read;
+    result.added = bank.added;
+    result.cancelled = bank.cancelled;
     if (result.added == 0) return result;
 
     // The list as saved, with the new questions at its end; the last one
