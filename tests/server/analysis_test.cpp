@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cp1251.h"
 #include "key_xor_crypt.h"
 #include "results/analysis.h"
@@ -355,6 +357,32 @@ TEST(Analysis, CountsAddedTogetherAsOneByOne) {
     EXPECT_THAT(one.questions()[0].data.byPupil, ::testing::EndsWith("(D)"));
 }
 
+// Every block of up to eleven options, scored by the definition in exact
+// fractions: k/m - f/l in percent, halves to the even, within 0..100.
+TEST(AnalysisPercent, EverySmallBlockByDefinition) {
+    for (int m = 0; m <= 11; ++m)
+        for (int l = 0; l <= 11; ++l)
+            for (int k = 0; k <= 11; ++k)
+                for (int f = 0; f <= 11; ++f) {
+                    const BlockTally t{100 * k, m, l, 100 * f};
+                    const auto got = blockPercent(t);
+                    if (m == 0) {
+                        EXPECT_FALSE(got);
+                        continue;
+                    }
+                    // 100 (k l - f m) / (m l), or 100 k / m without wrong options.
+                    const long num = l > 0 ? 100L * (k * l - f * m) : 100L * k;
+                    const long den = l > 0 ? long{m} * l : long{m};
+                    const long twice = 2 * num;
+                    long q = num >= 0 ? num / den : -((-num + den - 1) / den);
+                    const long r2 = twice - 2 * q * den;  // 2 * remainder, 0 <= r2 < 2 den
+                    if (r2 > den || (r2 == den && q % 2 != 0)) ++q;
+                    const long want = std::clamp(q, 0L, 100L);
+                    ASSERT_TRUE(got);
+                    EXPECT_EQ(*got, want) << m << " " << l << " " << k << " " << f;
+                }
+}
+
 // A deciphered text is counted as its lines would be, however its line
 // ends fall.
 TEST(Analysis, TextCountedAsItsLines) {
@@ -371,6 +399,9 @@ TEST(Analysis, TextCountedAsItsLines) {
         "Title\nPupil\r\n" + q0 + "\r\n  + (-)  Lyon\n  - (+)  Paris\r\n" + q1 +
             "\r\n\r\n  + (+)  2\n",
         "\r\n\r\n" + q0 + "\r\n  + (+)  Paris\r\n\n",
+        // Marks just past the end of a short answer line are the next line's.
+        "Title\r\nPupil\r\n" + q0 + "\r\n  x\r\n  + (-) " + q1 + "\r\n  y\r\n  + (+)  2",
+        "Title\r\nPupil\r\n" + q1 + "\r\n  + (+)  2\r\n  3\r\n  + (+) (-) 4\r\n  - (-)",
     };
     std::vector<std::string> all(std::begin(texts), std::end(texts));
     // Line ends, lone CRs and LFs at every place around the 64-byte steps

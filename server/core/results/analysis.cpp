@@ -69,7 +69,12 @@ std::string showAnswer(std::string_view answer) {
 
 }  // namespace
 
-void tallyAnswerLine(std::string_view line, BlockTally& t) {
+namespace {
+
+// tallyAnswerLine where the bytes up to `readable` may be loaded, though
+// they lie past the line's end: a line inside a whole text is then looked
+// at sixteen bytes at a time to its end.
+void tallyAnswerLineIn(std::string_view line, const char* readable, BlockTally& t) {
     // One pass over the line for all six marks: every answer line of every
     // log is looked at on each poll. Only three bytes can start a mark.
     static constexpr std::string_view kRight = "верно"_cp;
@@ -110,14 +115,15 @@ void tallyAnswerLine(std::string_view line, BlockTally& t) {
     const __m128i open = _mm_set1_epi8('(');
     const __m128i v = _mm_set1_epi8(kV);
     const __m128i nn = _mm_set1_epi8(kN);
-    for (; i + 16 <= n; i += 16) {
+    for (; i < n && readable - (p + i) >= 16; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i hits =
             _mm_or_si128(_mm_cmpeq_epi8(chunk, open),
                          _mm_or_si128(_mm_cmpeq_epi8(chunk, v), _mm_cmpeq_epi8(chunk, nn)));
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1)
-            look(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        // Bytes past the line's end are not its own.
+        if (n - i < 16) mask &= (1u << (n - i)) - 1;
+        for (; mask != 0; mask &= mask - 1) look(i + static_cast<std::size_t>(__builtin_ctz(mask)));
     }
 #endif
     for (; i < n; ++i) look(i);
@@ -132,6 +138,12 @@ void tallyAnswerLine(std::string_view line, BlockTally& t) {
         if (tickedPlus) t.k += 100;
         if (tickedMinus) t.f += 100;
     }
+}
+
+}  // namespace
+
+void tallyAnswerLine(std::string_view line, BlockTally& t) {
+    tallyAnswerLineIn(line, line.data() + line.size(), t);
 }
 
 std::int64_t roundHalfEven(std::int64_t num, std::int64_t den) {
@@ -163,7 +175,43 @@ std::int32_t roundHalfEven32(std::int32_t num, std::int32_t den) {
 
 }  // namespace
 
+namespace {
+
+// The percentages of the blocks of real logs, a few options each, looked
+// up instead of divided: by right options, wrong options, right ticked and
+// wrong ticked, each below kSmall.
+constexpr int kSmall = 8;
+std::optional<int> dividedPercent(const BlockTally& t);
+struct SmallPercents {
+    std::int8_t percent[kSmall][kSmall][kSmall][kSmall];
+    SmallPercents();
+};
+const SmallPercents kSmallPercents;
+
+}  // namespace
+
 std::optional<int> blockPercent(const BlockTally& t) {
+    if (t.m <= 0) return std::nullopt;
+    if (t.m < kSmall && t.l >= 0 && t.l < kSmall && t.k >= 0 && t.k < 100 * kSmall &&
+        t.k % 100 == 0 && t.f >= 0 && t.f < 100 * kSmall && t.f % 100 == 0)
+        return kSmallPercents.percent[t.m][t.l][t.k / 100][t.f / 100];
+    return dividedPercent(t);
+}
+
+namespace {
+
+SmallPercents::SmallPercents() {
+    for (int m = 0; m < kSmall; ++m)
+        for (int l = 0; l < kSmall; ++l)
+            for (int k = 0; k < kSmall; ++k)
+                for (int f = 0; f < kSmall; ++f) {
+                    const BlockTally t{100 * k, m, l, 100 * f};
+                    percent[m][l][k][f] =
+                        static_cast<std::int8_t>(m > 0 ? dividedPercent(t).value_or(0) : 0);
+                }
+}
+
+std::optional<int> dividedPercent(const BlockTally& t) {
     if (t.m <= 0) return std::nullopt;
     // One right answer or option and no wrong ones, the most usual block:
     // no division.
@@ -182,6 +230,8 @@ std::optional<int> blockPercent(const BlockTally& t) {
         p = t.l > 0 ? roundHalfEven(t.k * t.l - t.f * t.m, t.m * t.l) : roundHalfEven(t.k, t.m);
     return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100));
 }
+
+}  // namespace
 
 std::string answersTextOf(std::string_view questionLine) {
     auto q = TQuest::fromLine(questionLine);
@@ -276,6 +326,7 @@ public:
         line = m_lines[m_at++];
         return true;
     }
+    const char* readableEnd(std::string_view line) const { return line.data() + line.size(); }
 
 private:
     const std::vector<std::string_view>& m_lines;
@@ -306,6 +357,7 @@ public:
         m_at = m_size;
         return true;
     }
+    const char* readableEnd(std::string_view) const { return m_text + m_size; }
 
 private:
     static constexpr std::size_t kBlock = 64;
@@ -394,7 +446,7 @@ LogCounts Analysis::countLines(std::string_view fileName, Lines& lines, int sess
         if (!question) continue;
         BlockTally tally;
         for (; more && startsWith(line, "  "); more = lines.next(line))
-            tallyAnswerLine(line, tally);
+            tallyAnswerLineIn(line, lines.readableEnd(line), tally);
         auto percent = blockPercent(tally);
         if (!percent) continue;
         // A pupil answers a question once; a repeated block can only come
