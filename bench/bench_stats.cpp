@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "stats/item_statistics.h"
 #include "stats/run_statistics.h"
 
@@ -55,7 +56,8 @@ ClassRun makeClassRun() {
                                    "\r\n  - (-)  option D";
                     break;
                 default:
-                    log += right ? "\r\n  42 (42)  верно" : "\r\n  41 (42)  неверно";
+                    log += right ? std::string("\r\n  42 (42)  верно"_cp)
+                                 : std::string("\r\n  41 (42)  неверно"_cp);
             }
         }
         run.logs.push_back(std::move(log));

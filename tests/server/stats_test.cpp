@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "biff_reader.h"
 #include "cp1251.h"
+#include "file_util.h"
+#include "reports/session_reports.h"
+#include "reports/web_report.h"
 #include "results_fixture.h"
 #include "stats/item_statistics.h"
 #include "stats/run_statistics.h"
 #include "stats/stats_text.h"
+#include "stats/stats_workbook.h"
 
 namespace quizora::srv {
 namespace {
@@ -343,35 +348,130 @@ TEST(RunStatisticsTest, RefreshReadsTheRunsLogsAndRereadsOnlyChangedOnes) {
     EXPECT_EQ(listed.logs[1].name, "W2@2.log.3.123");
 }
 
-TEST(StatsTextTest, ReportSectionNamesTheFlaggedQuestion) {
+// Three questions with options A (right) and B; six pupils. Three strong
+// ones answer questions 1 and 3 right (sum 200) but tick B on question 2;
+// three weak ones tick A there only (sum 100). Option B of question 2 reads
+// "<b>B</b>", as a test may write it.
+struct FlaggedRun {
     RunStatistics stats;
-    std::vector<std::string> texts, lines;
-    for (int q = 0; q < 3; ++q) {
-        texts.push_back(std::to_string(q) + ".Q" + std::to_string(q));
-        lines.push_back(texts.back() + "|||0|2|A|1|B|0|");
+    std::vector<AnalysisQuestion> questions;
+    FlaggedRun() {
+        std::vector<std::string> texts, lines;
+        for (int q = 0; q < 3; ++q) {
+            texts.push_back(std::to_string(q) + ".Q" + std::to_string(q));
+            lines.push_back(texts.back() + "|||0|2|A|1|" + (q == 1 ? "<b>B</b>" : "B") + "|0|");
+        }
+        stats.start(texts, lines);
+        const std::string strong =
+            joined({"T", "S", "0.Q0", "  + (+)  A", "1.Q1", "  + (-)  <b>B</b>", "  - (+)  A",
+                    "2.Q2", "  + (+)  A"});
+        const std::string weak = joined({"T", "W", "0.Q0", "  + (-)  B", "  - (+)  A", "1.Q1",
+                                         "  + (+)  A", "2.Q2", "  + (-)  B", "  - (+)  A"});
+        std::vector<LogItems> logs;
+        for (int p = 0; p < 6; ++p) logs.push_back(stats.parseLog(p < 3 ? strong : weak));
+        std::vector<const LogItems*> read;
+        for (const auto& l : logs) read.push_back(&l);
+        stats.compute(read);
+        // The analysis of the same run: 300, 300, 300 over six pupils.
+        for (int q = 0; q < 3; ++q) {
+            AnalysisQuestion a;
+            a.text = texts[static_cast<std::size_t>(q)];
+            a.data.total = 300;
+            a.data.count = 6;
+            questions.push_back(a);
+        }
     }
-    stats.start(texts, lines);
-    // Six pupils: three strong ones answer questions 1 and 3 right (sum
-    // 200) but tick B on question 2; three weak ones tick A there only (100).
-    const std::string strong = joined(
-        {"T", "S", "0.Q0", "  + (+)  A", "1.Q1", "  + (-)  B", "  - (+)  A", "2.Q2", "  + (+)  A"});
-    const std::string weak = joined({"T", "W", "0.Q0", "  + (-)  B", "  - (+)  A", "1.Q1",
-                                     "  + (+)  A", "2.Q2", "  + (-)  B", "  - (+)  A"});
-    std::vector<LogItems> logs;
-    for (int p = 0; p < 6; ++p) logs.push_back(stats.parseLog(p < 3 ? strong : weak));
-    std::vector<const LogItems*> read;
-    for (const auto& l : logs) read.push_back(&l);
-    stats.compute(read);
-    const std::string text = joined(statisticsReportLines(stats));
+};
+
+TEST(StatsTextTest, ReportSectionNamesTheFlaggedQuestion) {
+    FlaggedRun run;
+    const std::string text = joined(statisticsReportLines(run.stats));
     EXPECT_THAT(text, HasSubstr("Возможна ошибка в ключе:"_cp));
     EXPECT_THAT(text, HasSubstr("2. Q1\r\n  Отрицательная дискриминация"_cp));
-    EXPECT_THAT(text, HasSubstr("вариант «B», чем верный «A»"_cp));
+    EXPECT_THAT(text, HasSubstr("вариант «<b>B</b>», чем верный «A»"_cp));
     // Question 2: seen 6, facility 0.50, deviation √(1.5/5) = 0.55,
     // discrimination 0 − 1 = −1.00 (groups of round(1.62) = 2), flagged.
     EXPECT_THAT(text, HasSubstr("  2         6      0.50   0.55   -1.00"));
     EXPECT_THAT(text, HasSubstr("-1.00  -1.00  !"));
     EXPECT_THAT(text, HasSubstr("   3 /  0 /  2  (+) A"));
     EXPECT_THAT(text, HasSubstr("KR-20: "));
+}
+
+TEST(StatsTextTest, AnalysisReportEndsWithTheStatistics) {
+    FlaggedRun run;
+    AnalysisReportInput in;
+    in.runTitle = "Title";
+    in.now = "16.12.2026   10:11:12";
+    in.questions = run.questions;
+    const auto plain = buildAnalysisReport(in);
+    in.statistics = &run.stats;
+    const auto lines = buildAnalysisReportLines(in);
+    const auto texts = analysisReportTexts(lines);
+    // The report as it was, byte for byte, then the statistics.
+    ASSERT_GT(texts.size(), plain.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + plain.size()), plain);
+    EXPECT_EQ(texts[plain.size()], "");
+    EXPECT_EQ(texts[plain.size() + 1], "Статистика вопросов:"_cp);
+    for (std::size_t i = plain.size(); i < lines.size(); ++i) {
+        EXPECT_LE(texts[i].size(), kAnalysisReportWidth) << texts[i];
+        EXPECT_TRUE(lines[i].kind == AnalysisLineKind::Statistics ||
+                    lines[i].kind == AnalysisLineKind::Continuation);
+    }
+    // The web page takes its question rows as before and adds the tables,
+    // the option's markup escaped, the reasons in red.
+    WebReportInput web;
+    web.shortTitle = "T";
+    web.analysis = lines;
+    web.statistics = &run.stats;
+    const std::string page = joined(buildWebReport(web).lines);
+    EXPECT_THAT(page, HasSubstr("<h2>Статистика вопросов:</h2>"_cp));
+    EXPECT_THAT(
+        page,
+        HasSubstr(
+            "<span class=\"error\">Сильная группа чаще выбирает неверный "
+            "вариант &laquo;&lt;b&gt;B&lt;/b&gt;&raquo;, чем верный &laquo;A&raquo;</span>"_cp));
+    EXPECT_THAT(page, ::testing::Not(HasSubstr("<b>B")));
+    EXPECT_THAT(page, HasSubstr("<td class=\"proc\">-1.00</td>"));
+    web.statistics = nullptr;
+    EXPECT_THAT(joined(buildWebReport(web).lines),
+                ::testing::Not(HasSubstr("Статистика вопросов"_cp)));
+}
+
+TEST(StatsWorkbookTest, SecondWorkbookBesideThePerQuestionOne) {
+    EXPECT_EQ(statisticsWorkbookName("/x/2024_05_17_Физика.xls"_cp),
+              "/x/2024_05_17_Физика_stat.xls"_cp);
+    EXPECT_EQ(statisticsWorkbookName("/x/a.XLS"), "/x/a_stat.xls");
+    EXPECT_EQ(statisticsWorkbookName("/x/a"), "/x/a_stat.xls");
+
+    FlaggedRun run;
+    testing::TempDir dir;
+    RecordingMessages messages;
+    const std::string path = dir.file("s_stat.xls");
+    ASSERT_TRUE(exportStatisticsWorkbook(path, run.stats, "T", WorkbookTime{}, messages));
+    const auto sheet = testing::biffCells(*readFile(path, 1u << 20));
+    auto at = [&](int row, int column) -> const testing::BiffCell& {
+        return sheet.at({row, column});
+    };
+    // Question 2 on row 5: number, seen, figures as numbers, its caption in
+    // bold and the reasons on the rows below it.
+    EXPECT_EQ(at(5, 1).value, 2);
+    EXPECT_EQ(at(5, 2).value, 6);
+    EXPECT_DOUBLE_EQ(at(5, 3).value, 0.5);
+    EXPECT_DOUBLE_EQ(at(5, 5).value, -1.0);
+    EXPECT_EQ(at(5, 7).text, "2. Q1");
+    EXPECT_EQ(at(5, 7).font, 0x4000u);
+    EXPECT_THAT(at(6, 7).text, HasSubstr("Отрицательная дискриминация"_cp));
+    EXPECT_THAT(at(7, 7).text, HasSubstr("«<b>B</b>»"_cp));
+    // A figure that cannot be computed is the dash, not a number.
+    RunStatistics one;
+    one.start({"0.Q"}, {"0.Q|||2|1|4|1|"});
+    const auto log = one.parseLog(joined(cp({"T", "P", "0.Q", "  4 (4)  верно"_cp})));
+    one.compute({&log});
+    const std::string path2 = dir.file("one_stat.xls");
+    ASSERT_TRUE(exportStatisticsWorkbook(path2, one, "T", WorkbookTime{}, messages));
+    const auto sheet2 = testing::biffCells(*readFile(path2, 1u << 20));
+    EXPECT_EQ(sheet2.at({4, 4}).text, std::string(kNoFigure));
+    EXPECT_DOUBLE_EQ(sheet2.at({4, 3}).value, 1.0);
 }
 
 TEST(StatsTextTest, NothingAnsweredGivesNoSection) {

@@ -10,6 +10,7 @@
 #include "session/crash_protocol.h"
 #include "session/results_database.h"
 #include "session/results_report.h"
+#include "stats/stats_text.h"
 #include "text_util.h"
 
 namespace quizora::srv {
@@ -89,6 +90,9 @@ std::vector<AnalysisReportLine> buildAnalysisReportLines(const AnalysisReportInp
         {std::string("Результаты по разделам теста:"_cp), AnalysisLineKind::SectionsHeading});
     for (const auto& s : sectionAverages(in.questions, in.sections))
         body.push_back({percentHead(s.average) + s.title, AnalysisLineKind::Section});
+    if (in.statistics)
+        for (auto& text : statisticsReportLines(*in.statistics))
+            body.push_back({std::move(text), AnalysisLineKind::Statistics});
 
     std::vector<AnalysisReportLine> lines;
     // The header stays whole: the printed page takes its scale and date

@@ -13,6 +13,8 @@
 
 namespace quizora::srv {
 
+class RunStatistics;
+
 // Width and continuation indent of the analysis report's lines.
 inline constexpr std::size_t kAnalysisReportWidth = 62;
 inline constexpr std::size_t kAnalysisReportIndent = 5;
@@ -36,6 +38,7 @@ enum class AnalysisLineKind {
     Blank,            // the empty line before the sections
     SectionsHeading,  // "Результаты по разделам теста:"
     Section,          // «%3d% » + the section's title
+    Statistics,       // the item statistics after the sections
 };
 
 struct AnalysisReportLine {
@@ -52,6 +55,8 @@ struct AnalysisReportInput {
     std::string now;  // "dd.mm.yyyy   hh:nn:ss"
     std::span<const AnalysisQuestion> questions;
     std::vector<RunSection> sections;
+    // When given, the report ends with the item statistics of the run.
+    const RunStatistics* statistics = nullptr;
 };
 
 // The input for a run as the session window holds it; the questions stay

@@ -6,6 +6,7 @@
 #include "file_util.h"
 #include "markup.h"
 #include "results/analysis.h"
+#include "stats/stats_text.h"
 #include "text_util.h"
 
 namespace quizora::srv {
@@ -161,6 +162,71 @@ void addParticipantSection(std::vector<std::string>& out, int r, const Participa
     out.push_back("</table>");
 }
 
+std::string cell(std::string_view text, std::string_view cls = "proc") {
+    return "<td class=\"" + std::string(cls) + "\">" + pageText(text) + "</td>";
+}
+
+// The figures of every answered question (a flagged one in red, with its
+// reasons), the choices of the options and the figures of the run.
+void addStatisticsSection(std::vector<std::string>& out, const RunStatistics& stats) {
+    const ItemStatistics& s = stats.statistics();
+    bool any = false;
+    for (const auto& q : s.questions) any = any || q.seen > 0;
+    if (!any) return;
+    out.push_back(std::string("<h2>Статистика вопросов:</h2><table>"_cp));
+    out.push_back(
+        std::string("<tr><th>№</th><th>Ответили</th><th>Лёгкость</th><th>Откл.</th>"
+                    "<th>Дискр.</th><th>Корр.</th><th></th></tr>"_cp));
+    for (std::size_t i = 0; i < s.questions.size(); ++i) {
+        const QuestionStats& q = s.questions[i];
+        if (q.seen <= 0) continue;
+        std::string row = "<tr>" + cell(std::to_string(i + 1) + ".", "num") +
+                          cell(std::to_string(q.seen)) + cell(statFigure(q.facility)) +
+                          cell(statFigure(q.deviation)) + cell(statFigure(q.discrimination)) +
+                          cell(statFigure(q.pointBiserial)) + "<td>" +
+                          pageText(stats.caption(static_cast<int>(i)));
+        for (const auto& reason : q.alarms)
+            row += "<br /><span class=\"error\">" + pageText(reason) + "</span>";
+        out.push_back(row + "</td></tr>");
+    }
+    out.push_back("</table>");
+
+    bool optionsTitle = false;
+    for (std::size_t i = 0; i < s.questions.size(); ++i) {
+        const QuestionStats& q = s.questions[i];
+        if (q.seen <= 0 || q.options.empty()) continue;
+        if (!optionsTitle) {
+            out.push_back(std::string(
+                "<h2>Выбор вариантов (всего / сильная группа / слабая группа):</h2><table>"_cp));
+            optionsTitle = true;
+        }
+        for (std::size_t o = 0; o < q.options.size(); ++o) {
+            const OptionStats& option = q.options[o];
+            out.push_back("<tr>" + cell(o == 0 ? std::to_string(i + 1) + "." : "", "num") +
+                          cell(std::to_string(option.chosen) + " / " +
+                               std::to_string(option.chosenTop) + " / " +
+                               std::to_string(option.chosenBottom)) +
+                          cell(option.right ? "(+)" : "(-)", "num") + "<td>" +
+                          pageText(renderPlain(option.text)) + "</td></tr>");
+        }
+    }
+    if (optionsTitle) out.push_back("</table>");
+
+    const RunStats& run = s.run;
+    out.push_back(std::string("<h2>По тесту в целом:</h2><table>"_cp));
+    auto figure = [&](std::string_view name, const std::string& value) {
+        out.push_back("<tr><td>" + pageText(name) + "</td>" + cell(value) + "</tr>");
+    };
+    figure("Участников"_cp, std::to_string(run.pupils));
+    figure("Средняя сумма баллов"_cp, statFigure(run.mean, 1));
+    figure("Стандартное отклонение"_cp, statFigure(run.deviation, 1));
+    figure(reliabilityName(run) + std::string(" (учеников, ответивших на все вопросы: "_cp) +
+               std::to_string(run.reliabilityPupils) + ")",
+           statFigure(run.reliability));
+    figure("Стандартная ошибка измерения"_cp, statFigure(run.standardError, 1));
+    out.push_back("</table>");
+}
+
 }  // namespace
 
 std::string histogramCell(int percent) {
@@ -195,6 +261,7 @@ WebReport buildWebReport(const WebReportInput& in) {
 
     addQuestionSection(out, in.analysis);
     addSectionTable(out, in.analysis);
+    if (in.statistics) addStatisticsSection(out, *in.statistics);
 
     for (std::size_t i = 0; i < in.participants.size(); ++i) {
         if (!in.participants[i].log) continue;

@@ -17,6 +17,8 @@
 
 namespace quizora::srv {
 
+class RunStatistics;
+
 // A line of a pupil's prepared answer log, as the answer-log view has it.
 using AnswerLineStyle = LogStyle;
 using AnswerLogLine = LogLine;
@@ -40,6 +42,8 @@ struct WebReportInput {
     std::string now;  // "dd.mm.yyyy   hh:nn:ss", as the text reports have it
     std::vector<AnalysisReportLine> analysis;
     std::vector<WebParticipant> participants;  // grid order
+    // When given, the page shows the item statistics after the sections.
+    const RunStatistics* statistics = nullptr;
 };
 
 struct WebReport {

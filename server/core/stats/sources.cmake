@@ -6,4 +6,6 @@ list(APPEND QUIZSRV_CORE_SOURCES
   stats/run_statistics.h
   stats/stats_text.cpp
   stats/stats_text.h
+  stats/stats_workbook.cpp
+  stats/stats_workbook.h
 )
