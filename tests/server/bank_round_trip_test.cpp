@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "../temp_dir.h"
+
 #include "banks/bank_export.h"
 #include "banks/bank_html.h"
+#include "banks/bank_import.h"
 #include "banks/moodle_xml_export.h"
 #include "banks/moodle_xml_import.h"
+#include "banks/qti_export.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "line_mask.h"
@@ -104,6 +108,43 @@ TEST(BankRoundTrip, SampleTestsThroughMoodleXmlComeBackEqual) {
         }
     }
     EXPECT_GT(compared, 20);
+}
+
+// A package of our own export brought into another test the way the
+// catalog does it: the same questions, their pictures and sounds beside.
+TEST(BankRoundTrip, QtiPackageLandsInATestWithItsMedia) {
+    const std::string sample =
+        std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests/03-fizika/";
+    RecordingMessages quiet;
+    const auto original = loadQuestions(sample, quiet);
+    ASSERT_TRUE(original);
+    std::vector<std::string> lines;
+    for (const auto& q : *original) lines.push_back(sample + "|" + scrambleLine(q.toLine()));
+    BankExportReport report;
+    const BankSource source = collectBankSource("Physics", lines, false, report);
+
+    quizora::testing::TempDir dir;
+    dir.write("physics.zip", buildQtiPackage(source, report));
+    dir.write("test/test.dsc", "T\r\n10\r\n");
+    class AcceptAll : public QuestionConfirmation {
+    public:
+        std::optional<TQuest> confirm(const TQuest& q, const std::string&) override { return q; }
+    } accept;
+    std::vector<TQuest> questions;
+    RecordingMessages messages;
+    const auto result = importBank(dir.file("physics.zip"), std::nullopt, dir.file("test/"),
+                                   questions, accept, messages);
+    EXPECT_TRUE(result.read);
+    ASSERT_EQ(questions.size(), original->size());
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        EXPECT_EQ(questions[i].Kind, (*original)[i].Kind) << i;
+        EXPECT_EQ(questions[i].Picture, (*original)[i].Picture) << i;
+        EXPECT_EQ(questions[i].Sound, (*original)[i].Sound) << i;
+        for (const std::string* media : {&questions[i].Picture, &questions[i].Sound})
+            if (!media->empty()) {
+                EXPECT_EQ(readFile(dir.file("test/") + *media), readFile(sample + *media));
+            }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "banks/bank_mapping.h"
 #include "banks/gift_import.h"
 #include "banks/moodle_xml_import.h"
+#include "banks/qti_import.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "media_staging.h"
@@ -112,6 +113,7 @@ BankRead readBank(BankFormat format, std::string_view bytes) {
         case BankFormat::Aiken:
             return readAiken(bytes);
         case BankFormat::Qti:
+            return readQtiPackage(bytes);
         case BankFormat::Text:
             break;
     }
@@ -164,14 +166,13 @@ BankImportResult importBank(const std::string& file, std::optional<BankFormat> f
         std::vector<std::string> created;
         for (const BankMedia& media : bq.media) {
             const std::string name = placeMedia(testDir, media, created);
-            const bool isPicture = bq.quest.Picture == media.name;
-            if (name.empty()) {
-                bq.notes.push_back(std::string("рисунок "_cp) + media.name +
-                                   std::string(" не удалось записать в папку теста"_cp));
-                if (isPicture) bq.quest.Picture.clear();
-            } else if (isPicture) {
-                bq.quest.Picture = name;
+            for (std::string* field : {&bq.quest.Picture, &bq.quest.Sound}) {
+                if (*field != media.name) continue;
+                *field = name;  // a free name beside another file, or none
             }
+            if (name.empty())
+                bq.notes.push_back(std::string("файл "_cp) + media.name +
+                                   std::string(" не удалось записать в папку теста"_cp));
         }
         if (trimView(bq.quest.Text) == "_" && bq.quest.Picture.empty()) {
             for (const auto& path : created) removeFile(path);
