@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bank_export_command.h"
+#include "bank_import_command.h"
 #include "cp1251.h"
 #include "disk_path.h"
 #include "file_util.h"
@@ -19,7 +20,6 @@
 #include "test_dir.h"
 #include "text_util.h"
 #include "transfer/text_export.h"
-#include "transfer/text_import.h"
 #include "transfer/web_export.h"
 
 using namespace quizora;
@@ -51,14 +51,6 @@ private:
     bool m_answer;
 };
 
-// Without a teacher at the editor every imported question is taken.
-class AcceptAll : public QuestionConfirmation {
-public:
-    std::optional<TQuest> confirm(const TQuest& quest, const std::string&) override {
-        return quest;
-    }
-};
-
 void usage() {
     std::cerr << "Использование:\n"
                  "  quiztool list КОРЕНЬ        список тестов корня, как его показывает каталог\n"
@@ -67,8 +59,10 @@ void usage() {
                  "  quiztool export КАТАЛОГ ФАЙЛ [--format moodle|qti|text|xml|web]\n"
                  "                              тест в текстовый файл, XML, веб-страницу,\n"
                  "                              Moodle XML (.moodle.xml) или пакет QTI (.zip)\n"
-                 "  quiztool import ФАЙЛ КАТАЛОГ [--overwrite-media]\n"
-                 "                              вопросы текстового файла в конец теста\n";
+                 "  quiztool import ФАЙЛ КАТАЛОГ [--format moodle|gift|aiken|qti|text]\n"
+                 "                 [--overwrite-media]\n"
+                 "                              вопросы текстового файла или банка Moodle XML,\n"
+                 "                              GIFT, Aiken, QTI в конец теста\n";
 }
 
 int listRoot(const std::string& root) {
@@ -192,23 +186,6 @@ int decode(const std::string& path) {
     return kExitBadInput;
 }
 
-int importFrom(const std::string& file, const std::string& dirArg, bool overwriteMedia) {
-    std::string dir = withSlash(dirArg);
-    DescriptionError why = DescriptionError::Missing;
-    if (!readDescription(dir, &why)) {
-        std::cerr << u8(descriptionErrorText(why)) << ": " << u8(dirArg) << "\n";
-        return kExitBadInput;
-    }
-    TerminalMessages messages(overwriteMedia);
-    auto questions = loadQuestions(dir, messages);
-    if (!questions) return kExitBadInput;
-    AcceptAll accept;
-    auto result = importQuestions(file, dir, *questions, accept, messages);
-    if (!result.read) return kExitBadInput;
-    std::cout << "Добавлено вопросов: " << result.added << "\n";
-    return kExitOk;
-}
-
 }  // namespace
 
 template <typename F>
@@ -227,9 +204,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = textPath(args[i]);
     if (!args.empty() && args[0] == "export")
         return runGuarded([&] { return bankExportCommand({args.begin() + 1, args.end()}); });
-    if ((args.size() == 3 || (args.size() == 4 && args[3] == "--overwrite-media")) &&
-        args[0] == "import")
-        return runGuarded([&] { return importFrom(args[1], args[2], args.size() == 4); });
+    if (!args.empty() && args[0] == "import")
+        return runGuarded([&] { return bankImportCommand({args.begin() + 1, args.end()}); });
     if (argc != 3) {
         usage();
         return kExitUsage;
