@@ -12,9 +12,11 @@
 #include "biff_reader.h"
 #include "cp1251.h"
 #include "file_util.h"
+#include "line_mask.h"
 #include "reports/session_reports.h"
 #include "reports/web_report.h"
 #include "results_fixture.h"
+#include "stats/folder_statistics.h"
 #include "stats/item_statistics.h"
 #include "stats/run_statistics.h"
 #include "stats/stats_text.h"
@@ -382,6 +384,38 @@ struct FlaggedRun {
         }
     }
 };
+
+TEST(FolderStatisticsTest, ResultsFolderGivesTheRunsStatistics) {
+    testing::ResultsFixture f(3, 2);
+    // The package: header lines, then the masked question lines. Question 2
+    // ticks all right options, which its logs could not show (no pupil left
+    // a wrong option unticked).
+    f.station("test.3", {"1.4", "0", "5 95", "<?>2", scrambleLine("0.A?|||0|2|x|1|y|0|"),
+                         scrambleLine("1.B?|||1|2|u|1|v|1|")});
+    f.station("W1@1.log.3.77",
+              {"T", "P1", "0.A?", "  + (+)  x", "1.B?", "  + (+)  u", "  + (+)  v"});
+    f.station("W2@2.log.3", {"T", "P2", "0.A?", "  + (-)  y", "  - (+)  x"});
+    f.station("W3@3.log.5", {"T", "P3", "0.A?", "  + (+)  x"});
+    f.dir.write("x/W4@4.log.3", "not a record");
+    EXPECT_EQ(logSessions(f.exchange.dir()), (std::vector<int>{3, 5}));
+
+    RunStatistics stats;
+    EXPECT_EQ(folderStatistics(f.exchange.dir(), 3, stats), 2);
+    const auto& s = stats.statistics();
+    ASSERT_EQ(s.questions.size(), 2u);
+    EXPECT_EQ(s.questions[0].seen, 2);
+    EXPECT_EQ(s.questions[1].kind, 1);
+    ASSERT_EQ(s.questions[0].options.size(), 2u);
+    EXPECT_EQ(s.questions[0].options[1].chosen, 1);
+    EXPECT_EQ(stats.caption(1), "2. B?");
+
+    // Without the package the texts come from the logs.
+    f.remove("test.3");
+    RunStatistics fromLogs;
+    EXPECT_EQ(folderStatistics(f.exchange.dir(), 3, fromLogs), 2);
+    EXPECT_EQ(fromLogs.statistics().questions.size(), 2u);
+    EXPECT_EQ(fromLogs.statistics().questions[1].seen, 1);
+}
 
 TEST(StatsTextTest, ReportSectionNamesTheFlaggedQuestion) {
     FlaggedRun run;

@@ -1,5 +1,7 @@
 # Sources of this area (paths relative to server/core/).
 list(APPEND QUIZSRV_CORE_SOURCES
+  stats/folder_statistics.cpp
+  stats/folder_statistics.h
   stats/item_statistics.cpp
   stats/item_statistics.h
   stats/run_statistics.cpp
