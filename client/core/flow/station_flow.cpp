@@ -1,7 +1,10 @@
 #include "flow/station_flow.h"
 
 #include <atomic>
+#include <chrono>
 
+#include "cp1251.h"
+#include "journal/run_check.h"
 #include "startup/station_startup.h"
 
 namespace quizora::cln {
@@ -57,6 +60,7 @@ StationStart stationStart(StationStartup& startup, StationWindows& windows) {
     };
     s.prefix = [&startup] { return startup.prefix(); };
     s.readSettings = [&startup] { return startup.readSettings(); };
+    s.journalFolder = startup.journalFolder();
     return s;
 }
 
@@ -75,6 +79,7 @@ StationFlow::~StationFlow() {
     // The loader's threads first, then what they read.
     m_loader.reset();
     m_test.reset();
+    m_journal.reset();
     m_exchange.reset();
     m_registration.reset();
 }
@@ -89,7 +94,40 @@ bool StationFlow::start() {
             return false;
         }
     }
-    return openRegistration();
+    if (!openRegistration()) return false;
+    offerToContinue();
+    return m_stage != FlowStage::Ended;
+}
+
+void StationFlow::offerToContinue() {
+    const std::string& folder = m_start.journalFolder;
+    if (folder.empty()) return;
+    removeOldJournals(folder, std::chrono::system_clock::now());
+    const StationSettings settings = m_registration->settings();
+    const std::string server = journalServerOf(settings);
+    for (const auto& file : listJournals(folder)) {
+        JournalRead read = readJournalFile(file.path);
+        // A damaged journal, or one of another server's run, stays for the
+        // teacher until it is old.
+        if (!read.journal || read.journal->server != server) continue;
+        const Journal& journal = *read.journal;
+        bool on = false;
+        {
+            BusyScope scope(*this);
+            on = runStillOn(settings, journal.setup.session, journal.setup.code, *m_pacer, m_log);
+        }
+        if (m_pacer->closing()) return;
+        if (!on) continue;
+        const std::string question = std::string("Тест «"_cp) + journal.setup.title +
+                                     std::string("» ("_cp) + journal.setup.surname +
+                                     std::string(
+                                         ") не был закончен.\r\nПродолжить тест с того "
+                                         "места, где он прервался?"_cp);
+        if (!m_messages.ask(question)) return;
+        m_registration->continueRun(journal.setup, journal.prefix);
+        beginTest(&journal);
+        return;
+    }
 }
 
 bool StationFlow::openRegistration() {
@@ -206,7 +244,7 @@ void StationFlow::closeRegistration() {
     if (!busy()) endProgram();
 }
 
-void StationFlow::beginTest() {
+void StationFlow::beginTest(const Journal* continued) {
     auto exchange = m_registration->takeExchange();
     TestSetup setup = m_registration->setup();
     const TestModes modes = m_registration->modes();
@@ -216,22 +254,27 @@ void StationFlow::beginTest() {
 
     m_loader.reset();
     m_test.reset();
+    m_journal.reset();
     m_exchange = std::move(exchange);
+    if (!m_start.journalFolder.empty())
+        m_journal = std::make_unique<RunJournal>(m_start.journalFolder, journalServerOf(settings),
+                                                 m_exchange->prefix(), setup);
     if (!m_testWindowMade) {
         m_windows.createTestWindow({modes.fullScreen, modes.stayOnTop});
         m_testWindowMade = true;
     }
-    m_test = std::make_unique<TestRun>(std::move(setup), *m_exchange, m_messages, m_random,
-                                       m_endWindow.get(), m_notice.get(),
-                                       TestRunOptions{settings.scaleFont, settings.resume});
+    m_test = std::make_unique<TestRun>(
+        std::move(setup), *m_exchange, m_messages, m_random, m_endWindow.get(), m_notice.get(),
+        TestRunOptions{settings.scaleFont, settings.resume, m_journal.get()});
     m_loader = std::make_unique<MediaLoader>(*m_exchange, m_messages, m_windows);
     attachExtras();
     m_stage = FlowStage::Test;
     m_windows.showTest(*m_test);
     m_nextClock = m_pacer->now() + kTestClockPeriod;
     BusyScope scope(*this);
-    // A test without questions ends at once.
-    afterRun(m_test->start(), 0);
+    // A test without questions ends at once; a continued one whose questions
+    // were all answered sends its final records.
+    afterRun(continued ? m_test->resume(continued->run) : m_test->start(), 0);
 }
 
 RunOutcome StationFlow::answer(AnswerState state) {

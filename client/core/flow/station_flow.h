@@ -19,6 +19,8 @@
 
 #include "answer_check.h"
 #include "flow/station_windows.h"
+#include "journal/journal.h"
+#include "journal/run_journal.h"
 #include "log_sink.h"
 #include "messages.h"
 #include "pacer.h"
@@ -48,6 +50,9 @@ struct StationStart {
     std::function<std::string()> prefix;
     // quizcln.ini, read afresh for every registration window.
     std::function<StationSettings()> readSettings;
+    // Where the journals of running tests are kept; empty: no journal, and
+    // nothing is offered to continue.
+    std::string journalFolder = {};
 };
 
 // The program's own start: the single-copy lock, whose bring-forward
@@ -130,7 +135,10 @@ private:
 
     void tickNow(Millis now);
     bool openRegistration();
-    void beginTest();
+    // At start: the newest journal of a run still on at this station's
+    // server is offered to continue, in one question.
+    void offerToContinue();
+    void beginTest(const Journal* continued = nullptr);
     RunOutcome afterRun(RunOutcome outcome, int shownBefore);
     void runClock();
     void loadMedia();
@@ -160,6 +168,7 @@ private:
     std::unique_ptr<Registration> m_registration;
     // The test's exchange outlives its run and loader.
     std::unique_ptr<StationExchange> m_exchange;
+    std::unique_ptr<RunJournal> m_journal;
     std::unique_ptr<TestRun> m_test;
     std::unique_ptr<MediaLoader> m_loader;
     std::unique_ptr<StationInfoWriter> m_info;

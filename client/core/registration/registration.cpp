@@ -201,7 +201,8 @@ std::vector<TestEntry> Registration::currentEntries() const {
 
 StationExchange& Registration::exchange() {
     if (m_exchange) return *m_exchange;
-    const std::string prefix = m_prefix ? m_prefix() : std::string();
+    const std::string prefix =
+        !m_continuedPrefix.empty() ? m_continuedPrefix : (m_prefix ? m_prefix() : std::string());
     if (m_settings.mode() == ExchangeMode::Directory) {
         m_exchange = std::make_unique<DirStationExchange>(
             m_settings.exchangeDir, prefix, m_settings.exchangeKey, m_pacer, m_messages);
@@ -317,6 +318,18 @@ RegisterResult Registration::registerPupil(std::string_view surnameText) {
     m_setup.marks = parseMarksLine(package.marksLine);
     m_setup.questions = std::move(list.questions);
     setStatus(" Тест получен и расшифрован."_cp);
+    return RegisterResult::Registered;
+}
+
+RegisterResult Registration::continueRun(TestSetup setup, std::string prefix) {
+    m_continuedPrefix = std::move(prefix);
+    m_exchange.reset();
+    exchange();
+    stopList();
+    m_inputEnabled = false;
+    m_testName = setup.title;
+    m_setup = std::move(setup);
+    setStatus(" Тест продолжен."_cp);
     return RegisterResult::Registered;
 }
 

@@ -106,6 +106,11 @@ public:
     // Register button or Enter in the surname field.
     RegisterResult registerPupil(std::string_view surnameText);
 
+    // A test the station had begun before it stopped: the pupil is not asked
+    // again and nothing is downloaded; the run goes on under its journaled
+    // prefix, so the server sees the same pupil continue. Always Registered.
+    RegisterResult continueRun(TestSetup setup, std::string prefix);
+
     // Closing the window asks the pupil; true (Yes) ends the program.
     bool confirmClose();
     // The TCP log window was shown: no full screen for the rest of this run.
@@ -146,6 +151,7 @@ private:
     Messages& m_messages;
     RandomSource& m_random;
     std::function<std::string()> m_prefix;
+    std::string m_continuedPrefix;
     LogSink* m_log;
 
     std::shared_ptr<ListPoller> m_poller;

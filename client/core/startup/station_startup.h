@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "journal/journal.h"
 #include "messages.h"
 #include "platform/runtime_dir.h"
 #include "platform/single_station.h"
@@ -44,6 +45,8 @@ public:
         std::chrono::system_clock::time_point startTime = std::chrono::system_clock::now();
         std::function<std::string()> computerName = cln::computerName;
         FolderProbe folderExists;  // empty: the real file system
+        // The journals of running tests (per-user data folder).
+        std::string journalFolder = stationJournalFolder();
     };
 
     StationStartup(Options options, Messages& messages);
@@ -60,6 +63,7 @@ public:
     int startMs() const { return m_startMs; }
 
     std::string settingsPath() const;
+    const std::string& journalFolder() const { return m_options.journalFolder; }
     // Read afresh for every registration window.
     StationSettings readSettings() const;
 

@@ -149,9 +149,21 @@ std::string ResultRecords::runningName(std::string_view kind) const {
 
 bool ResultRecords::recordAnswer(int points, const std::vector<std::string>& logLines,
                                  std::int64_t elapsedSeconds) {
+    append(points, logLines);
+    return writeBoth(elapsedSeconds);
+}
+
+void ResultRecords::append(int points, const std::vector<std::string>& logLines) {
     m_result.push_back(std::to_string(points));
     m_log.insert(m_log.end(), logLines.begin(), logLines.end());
-    return writeBoth(elapsedSeconds);
+}
+
+void ResultRecords::restore(std::vector<std::string> result, std::vector<std::string> log) {
+    m_result = std::move(result);
+    m_log = std::move(log);
+    // The time line is rewritten by every write.
+    if (m_result.size() < 2) m_result.resize(2);
+    m_suffix.clear();
 }
 
 bool ResultRecords::finish(bool early, std::int64_t elapsedSeconds, RandomSource& random) {

@@ -52,6 +52,12 @@ public:
     // false when he will not: the program ends and nothing more is written.
     bool recordAnswer(int points, const std::vector<std::string>& logLines,
                       std::int64_t elapsedSeconds);
+    // recordAnswer in its two steps, so the answer can be journaled before
+    // the records leave: take it, then write both.
+    void append(int points, const std::vector<std::string>& logLines);
+    bool send(std::int64_t elapsedSeconds) { return writeBoth(elapsedSeconds); }
+    // A test continued after the station stopped: both records as journaled.
+    void restore(std::vector<std::string> result, std::vector<std::string> log);
     // Writes both records once more under their final names (one suffix for
     // both, so the server pairs them), the running ones deleted first.
     bool finish(bool early, std::int64_t elapsedSeconds, RandomSource& random);

@@ -10,6 +10,7 @@ list(APPEND QUIZCLN_CORE_SOURCES
   testing/records.h
   testing/station_extras.cpp
   testing/station_extras.h
+  testing/run_snapshot.h
   testing/test_run.cpp
   testing/test_run.h
   testing/test_setup.h

@@ -42,14 +42,72 @@ RunOutcome TestRun::start() {
         return end(EndReason::AllAnswered);
     }
     showQuestion();
+    journal();
     m_state = RunState::Question;
     return RunOutcome::Continue;
+}
+
+RunSnapshot TestRun::snapshot() const {
+    RunSnapshot s;
+    s.queue = m_queue;
+    s.position = m_position;
+    s.answered = m_answered;
+    s.laterAllowance = m_allowance;
+    s.elapsed = m_elapsed;
+    s.limit = m_limit;
+    s.fontScale = m_fontScale;
+    s.resultLines = m_records.resultLines();
+    s.logLines = m_records.logLines();
+    s.randomState = m_randomBefore;
+    s.leaveCount = m_leaves;
+    s.awaySeconds = m_awaySeconds;
+    s.extraMinutes = m_extraMinutes;
+    s.resumeCount = m_resumes;
+    return s;
+}
+
+RunOutcome TestRun::resume(const RunSnapshot& s) {
+    if (m_state != RunState::NotStarted) return RunOutcome::Ignored;
+    m_queue = s.queue;
+    m_questionCount = static_cast<int>(m_setup.questions.size());
+    m_position = m_queue.empty() ? 0 : std::clamp(s.position, 0, questionsLeft() - 1);
+    m_answered = s.answered;
+    m_allowance = s.laterAllowance;
+    m_elapsed = s.elapsed;
+    m_limit = s.limit;
+    m_leaves = s.leaveCount;
+    m_awaySeconds = s.awaySeconds;
+    m_extraMinutes = s.extraMinutes;
+    // Set before anything is sent: the server learns of it with the records.
+    m_resumes = s.resumeCount + 1;
+    m_records.start();
+    m_records.restore(s.resultLines, s.logLines);
+    m_state = RunState::Sending;
+    if (m_queue.empty()) return end(EndReason::AllAnswered);
+    if (m_elapsed >= m_limit) return end(EndReason::TimeUp);
+    if (!s.randomState.empty()) m_random.restore(s.randomState);
+    m_fontScale = s.fontScale;
+    showQuestion();
+    // The scale the pupil had chosen, not the question's directive again.
+    m_fontScale = std::clamp(s.fontScale, kMinFontScale, kMaxFontScale);
+    journal();
+    if (!m_records.send(m_elapsed)) {
+        m_state = RunState::Abandoned;
+        return RunOutcome::QuitProgram;
+    }
+    m_state = RunState::Question;
+    return RunOutcome::Continue;
+}
+
+void TestRun::journal() {
+    if (m_options.journal) m_options.journal->save(snapshot());
 }
 
 void TestRun::showQuestion() {
     const ResultTotals totals =
         computeTotals(m_records.resultLines(), m_questionCount, m_setup.marks.thresholds);
     m_currentResult = currentResultLabel(totals.rightCount);
+    m_randomBefore = m_random.state();
     m_view = makeQuestionView(m_queue[m_position], m_fontScale, m_random);
     m_focusRow = -1;
     ++m_shown;
@@ -93,13 +151,17 @@ RunOutcome TestRun::answer(AnswerState state) {
 
     m_queue.erase(m_queue.begin() + m_position);
     if (m_position >= static_cast<int>(m_queue.size())) m_position = 0;
-    if (!m_records.recordAnswer(points, logLines, m_elapsed)) {
+    m_records.append(points, logLines);
+    ++m_answered;
+    if (!m_queue.empty()) showQuestion();
+    // Journaled before the records leave: a station stopped during the send
+    // neither asks this question again nor loses the answer.
+    journal();
+    if (!m_records.send(m_elapsed)) {
         m_state = RunState::Abandoned;
         return RunOutcome::QuitProgram;
     }
-    ++m_answered;
     if (m_queue.empty()) return end(EndReason::AllAnswered);
-    showQuestion();
     m_state = RunState::Question;
     return RunOutcome::Continue;
 }
@@ -109,6 +171,7 @@ RunOutcome TestRun::later() {
     if (m_allowance != kUnlimitedLater) --m_allowance;
     m_position = (m_position + 1) % static_cast<int>(m_queue.size());
     showQuestion();
+    journal();
     return RunOutcome::Continue;
 }
 
@@ -116,7 +179,10 @@ RunOutcome TestRun::tick() {
     if (m_state != RunState::Question) return RunOutcome::Ignored;
     ++m_elapsed;
     if (m_away) ++m_awaySeconds;
-    if (m_elapsed < m_limit) return RunOutcome::Continue;
+    if (m_elapsed < m_limit) {
+        if (m_elapsed % kJournalClockSeconds == 0) journal();
+        return RunOutcome::Continue;
+    }
     m_state = RunState::Sending;
     return end(EndReason::TimeUp);
 }
@@ -153,6 +219,7 @@ RunOutcome TestRun::end(EndReason reason) {
         return RunOutcome::QuitProgram;
     }
     m_state = RunState::Finished;
+    if (m_options.journal) m_options.journal->finished();
     m_queue.clear();
     m_position = 0;
     m_totals = computeTotals(m_records.resultLines(), m_questionCount, m_setup.marks.thresholds);
@@ -200,12 +267,14 @@ void TestRun::grantExtraMinutes(int totalForThisStation) {
 bool TestRun::fontLarger() {
     if (!canEnlarge()) return false;
     ++m_fontScale;
+    if (running()) journal();
     return true;
 }
 
 bool TestRun::fontSmaller() {
     if (!canShrink()) return false;
     --m_fontScale;
+    if (running()) journal();
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "testing/end_window.h"
 #include "testing/question_view.h"
 #include "testing/records.h"
+#include "testing/run_snapshot.h"
 #include "testing/test_setup.h"
 
 namespace quizora::cln {
@@ -29,7 +30,14 @@ inline constexpr int kUnlimitedLater = 255;
 struct TestRunOptions {
     int fontScale = kMinFontScale;  // the station's starting scale
     bool resume = false;            // back to registration after a test
+    // Keeps the run so a station started again can go on with it; may be
+    // null.
+    RunJournalSink* journal = nullptr;
 };
+
+// The clock saves the journal this often, so a crash loses at most these
+// seconds of the pupil's time.
+inline constexpr int kJournalClockSeconds = 10;
 
 enum class RunState {
     NotStarted,
@@ -139,11 +147,21 @@ public:
     void grantExtraMinutes(int totalForThisStation);
     void setResumeCount(int count) { m_resumes = std::max(count, 0); }
 
+    // What a station started again needs to go on with this run.
+    RunSnapshot snapshot() const;
+    // Instead of start(): the run goes on from `snapshot` (taken of a run
+    // over the same setup) as one more continuation. The question on screen
+    // comes back with the same shuffles, both records are sent again at once
+    // (the server may have missed the last answer), and a run whose
+    // questions were all answered, or whose time was up, ends.
+    RunOutcome resume(const RunSnapshot& snapshot);
+
 private:
     void showQuestion();
     void sanitize(AnswerState& state) const;
     RunOutcome end(EndReason reason);
     RunOutcome afterEnd() const;
+    void journal();
 
     TestSetup m_setup;
     Messages& m_messages;
@@ -173,6 +191,8 @@ private:
     bool m_away = false;
     int m_extraMinutes = 0;
     int m_resumes = 0;
+    // The random source before the question on screen was prepared.
+    std::string m_randomBefore;
 };
 
 }  // namespace quizora::cln
