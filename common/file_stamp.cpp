@@ -16,6 +16,12 @@ std::int64_t nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+bool plainAscii(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 FileStamp stampOf(const struct stat& st) {
     FileStamp s;
     s.device = static_cast<std::uint64_t>(st.st_dev);
@@ -44,8 +50,16 @@ std::vector<StampedFile> listStampedFiles(const std::string& dir,
         const std::string_view disk(e->d_name);
         if (disk == "." || disk == "..") continue;
         if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-        std::string name = textPath(disk);
-        if (keep && !keep(name)) continue;
+        // Most names in an exchange folder are plain ASCII, the same as text:
+        // only those kept are copied.
+        std::string name;
+        if (plainAscii(disk)) {
+            if (keep && !keep(disk)) continue;
+            name.assign(disk);
+        } else {
+            name = textPath(disk);
+            if (keep && !keep(name)) continue;
+        }
         struct stat st {};
         if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         files.push_back({std::move(name), stampOf(st)});

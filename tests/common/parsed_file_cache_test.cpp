@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
+#include "cp1251.h"
 #include "file_stamp.h"
 #include "file_util.h"
 #include "parsed_file_cache.h"
@@ -103,6 +104,25 @@ TEST(FileStamp, ListingGivesRegularFilesWithTheirStamps) {
     // As fileExists tells: links followed, folders and dangling links left out.
     EXPECT_THAT(names, UnorderedElementsAre("W@1.res.3", "link.res.3"));
     EXPECT_TRUE(listStampedFiles(dir.path() + "missing/", nullptr).empty());
+}
+
+// Names are given and filtered as text: a Cyrillic name stored in UTF-8 on
+// disk comes as Windows-1251, plain ASCII ones as they are.
+TEST(FileStamp, ListingFiltersAndGivesNamesAsText) {
+    TempDir dir;
+    dir.write("Иванов.res.3", "1");  // this source is UTF-8, as the disk
+    dir.write("W@2.res.3", "1");
+    dir.write("Петров.log.3", "1");
+    std::vector<std::string> asked;
+    auto files = listStampedFiles(dir.path(), [&](std::string_view name) {
+        asked.emplace_back(name);
+        return name.find(".res.") != std::string_view::npos;
+    });
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(f.name);
+    EXPECT_THAT(names, UnorderedElementsAre(std::string("Иванов.res.3"_cp), "W@2.res.3"));
+    EXPECT_THAT(asked, UnorderedElementsAre(std::string("Иванов.res.3"_cp), "W@2.res.3",
+                                            std::string("Петров.log.3"_cp)));
 }
 
 TEST(ReadReplacedFile, TrustsTheListedSizeOnlyAsFarAsItHolds) {
