@@ -415,3 +415,17 @@ TEST(BankExportQti, MultiTestMediaTakeTheirTestsPrefix) {
               (std::map<std::string, std::string>{{"0_p.gif", "A"}, {"1_p.gif", "B"}}));
     EXPECT_TRUE(report.notes.empty());
 }
+
+TEST(BankExportMoodle, LongListOfNotesIsCutInItsBox) {
+    std::vector<TQuest> questions(kBankExportBoxLines + 5,
+                                  quest("Найдите $a.%%$a=1, 2|||2|1|$a|1|"));
+    Fixture f(questions);
+    RecordingMessages messages;
+    ASSERT_TRUE(exportBank(f.dir.file("bank.zip"), BankExportFormat::Qti, "T", f.lines, false,
+                           messages, false));
+    ASSERT_EQ(messages.entries.size(), 1u);
+    const std::string box = u8(messages.entries[0].text);
+    EXPECT_NE(box.find("Вопрос 30: "), std::string::npos);
+    EXPECT_EQ(box.find("Вопрос 31: "), std::string::npos);
+    EXPECT_NE(box.find("... и ещё замечаний: 5"), std::string::npos);
+}

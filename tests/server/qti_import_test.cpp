@@ -188,3 +188,39 @@ TEST(BankQtiImport, ForeignItemsOfOurKindsAndTheRestSkipped) {
     EXPECT_EQ(read.skipped[0].number, 3);
     EXPECT_NE(u8(read.skipped[0].reason).find("hotspotInteraction"), std::string::npos);
 }
+
+TEST(BankQtiImport, OneLargePictureNamedByManyItemsIsNotMultipliedWithoutEnd) {
+    // Every question gets its own copy of a picture it names; a package
+    // whose items all name one large picture stops handing out copies.
+    const std::size_t pictureBytes = 15u * 1024u * 1024u;
+    const int items = 12;
+    ZipWriter w;
+    std::vector<std::string> hrefs;
+    for (int i = 0; i < items; ++i) {
+        const std::string href = "q" + std::to_string(i) + ".xml";
+        hrefs.push_back(href);
+        w.add(href, item("<p>q<img src=\"big.gif\" alt=\"\"/></p>"
+                         "<p><textEntryInteraction responseIdentifier=\"R\"/></p>",
+                         "<responseDeclaration identifier=\"R\" cardinality=\"single\" "
+                         "baseType=\"integer\"><correctResponse><value>1</value>"
+                         "</correctResponse></responseDeclaration>"));
+    }
+    w.add("big.gif", std::string(pictureBytes, 'G'));
+    w.add("imsmanifest.xml", manifest(hrefs));
+    const BankRead read = readQtiPackage(w.finish());
+    ASSERT_TRUE(read.error.empty()) << u8(read.error);
+    ASSERT_EQ(read.questions.size(), static_cast<std::size_t>(items));
+    std::size_t handedOut = 0;
+    int withoutPicture = 0;
+    for (const auto& q : read.questions) {
+        for (const auto& m : q.media) handedOut += m.bytes.size();
+        if (q.media.empty()) {
+            ++withoutPicture;
+            EXPECT_TRUE(q.quest.Picture.empty());
+            EXPECT_EQ(q.notes.size(), 1u);
+        }
+    }
+    EXPECT_LE(handedOut, 128u * 1024u * 1024u);
+    EXPECT_GT(withoutPicture, 0);
+    EXPECT_GT(handedOut, 0u);
+}

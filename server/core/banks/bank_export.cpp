@@ -1,5 +1,7 @@
 #include "banks/bank_export.h"
 
+#include <algorithm>
+
 #include "banks/moodle_xml_export.h"
 #include "banks/qti_export.h"
 #include "cp1251.h"
@@ -174,7 +176,11 @@ bool exportBank(const std::string& file, BankExportFormat format, const std::str
     if (!report.notes.empty()) {
         std::string text = std::string("Не всё удалось передать в формат "_cp) +
                            std::string(bankExportFormatTitle(format)) + ":\r\n";
-        for (const auto& n : report.notes) text += "\r\n" + n;
+        const std::size_t shown = std::min(report.notes.size(), kBankExportBoxLines);
+        for (std::size_t i = 0; i < shown; ++i) text += "\r\n" + report.notes[i];
+        if (shown < report.notes.size())
+            text += std::string("\r\n... и ещё замечаний: "_cp) +
+                    std::to_string(report.notes.size() - shown);
         messages.warning(text);
     }
     if (showSuccess)

@@ -50,6 +50,9 @@ BankSource collectBankSource(const std::string& title, const std::vector<std::st
 // Notes that hold for a question whatever the format (variables).
 void noteCommon(std::size_t number, const TQuest& quest, BankExportReport& report);
 
+// The notes box lists at most this many lines; the rest are counted.
+inline constexpr std::size_t kBankExportBoxLines = 30;
+
 // Writes the bank file, then shows the list of notes (one warning box, when
 // there are any) and the success box when asked. False, after an error
 // box, when the file cannot be written.

@@ -99,7 +99,8 @@ std::string qtiItemXml(const TQuest& q, std::size_t number, const BankSource& so
                     else if (rights > 0)
                         v = -1.0 / wrongs;
                     declarations += "      <mapEntry mapKey=\"A" + std::to_string(i + 1) +
-                                    "\" mappedValue=\"" + decimal(v) + "\"/>\n";
+                                    "\" mappedValue=\"" + decimal(v) +
+                                    "\" caseSensitive=\"true\"/>\n";
                 }
                 declarations += "    </mapping>\n";
                 processing = std::string(kMapResponse);
@@ -203,7 +204,7 @@ std::string qtiItemXml(const TQuest& q, std::size_t number, const BankSource& so
                 correct += "      <value>" + key + "</value>\n";
                 // Each row is worth its share, as the station divides by rows.
                 mapping += "      <mapEntry mapKey=\"" + key + "\" mappedValue=\"" +
-                           decimal(1.0 / rows) + "\"/>\n";
+                           decimal(1.0 / rows) + "\" caseSensitive=\"true\"/>\n";
             }
             if (rows > 0)
                 declarations += "    <correctResponse>\n" + correct +

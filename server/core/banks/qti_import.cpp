@@ -8,6 +8,7 @@
 
 #include "banks/bank_html.h"
 #include "banks/bank_mapping.h"
+#include "banks/bank_text.h"
 #include "banks/bank_xml.h"
 #include "banks/qti_export.h"
 #include "banks/zip_package.h"
@@ -47,7 +48,7 @@ std::string percentDecode(std::string_view s) {
             if (c >= 'A' && c <= 'F') return c - 'A' + 10;
             return -1;
         };
-        if (s[i] == '%' && i + 2 < s.size() + 0 && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
             out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
             i += 2;
         } else {
@@ -272,9 +273,15 @@ bool isCorrect(const Declaration& d, std::string_view key) {
     return std::find(d.correct.begin(), d.correct.end(), key) != d.correct.end();
 }
 
+// All pictures and sounds of one package together: every question gets
+// its own copy of a file it names, so a package whose thousands of items
+// name one large file must not multiply it without end.
+constexpr std::size_t kQtiMaxMediaTotal = 128u * 1024u * 1024u;
+
 class ItemReader {
 public:
-    ItemReader(const ZipReader& zip, std::string path) : m_zip(zip), m_path(std::move(path)) {}
+    ItemReader(const ZipReader& zip, std::string path, std::size_t& mediaTotal)
+        : m_zip(zip), m_path(std::move(path)), m_mediaTotal(mediaTotal) {}
 
     // The question, or false with the reason in skip.
     bool read(const xmlNode* item, BankQuestion& q, std::string& reason) {
@@ -369,6 +376,15 @@ private:
             std::string& field = sound ? q.quest.Sound : q.quest.Picture;
             const auto path = resolve(m_path, href);
             const ZipEntry* entry = path ? m_zip.find(*path) : nullptr;
+            if (entry && (entry->size > kMaxBankPictureBytes ||
+                          m_mediaTotal + entry->size > kQtiMaxMediaTotal)) {
+                q.notes.push_back(
+                    std::string("файл '"_cp) + cp(href) +
+                    std::string(entry->size > kMaxBankPictureBytes
+                                    ? "' слишком велик и не перенесён"_cp
+                                    : "' не перенесён: файлы пакета вместе слишком велики"_cp));
+                continue;
+            }
             std::string error;
             std::optional<std::string> bytes;
             if (entry) bytes = m_zip.read(*entry, error);
@@ -386,6 +402,7 @@ private:
                 continue;
             }
             field = name;
+            m_mediaTotal += bytes->size();
             q.media.push_back({name, std::move(*bytes)});
         }
     }
@@ -552,6 +569,7 @@ private:
 
     const ZipReader& m_zip;
     std::string m_path;
+    std::size_t& m_mediaTotal;
 };
 
 }  // namespace
@@ -584,6 +602,7 @@ BankRead readQtiPackage(std::string_view bytes) {
     }
     const xmlNode* resources = childElement(rootElement(manifest.get()), "resources");
     int number = 0;
+    std::size_t mediaTotal = 0;
     for (const xmlNode* res : childElements(resources, "resource")) {
         const std::string type = attribute(res, "type");
         if (!startsWith(type, "imsqti_item_xmlv2p")) continue;
@@ -605,7 +624,7 @@ BankRead readQtiPackage(std::string_view bytes) {
                                           std::string("' не найден или не прочитан"_cp)});
             continue;
         }
-        ItemReader reader(*zip, *path);
+        ItemReader reader(*zip, *path, mediaTotal);
         std::string reason;
         if (reader.read(root, q, reason))
             result.questions.push_back(std::move(q));
