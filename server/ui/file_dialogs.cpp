@@ -53,7 +53,9 @@ std::optional<std::string> QtFileDialogs::saveFile(QWidget* parent, const FileDi
     QString suffix = r.defaultSuffix;
     suffix.remove(QStringLiteral("*."));
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    chosenFilter.clear();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    chosenFilter = dialog.selectedNameFilter();
     return textOf(dialog.selectedFiles().front());
 }
 

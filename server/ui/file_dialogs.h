@@ -27,6 +27,10 @@ public:
     virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogRequest& r) = 0;
     // The chosen folder without a trailing "/".
     virtual std::optional<std::string> folder(QWidget* parent, const FileDialogRequest& r) = 0;
+
+    // The filter chosen in the last save dialog, in Qt's form ("Moodle XML
+    // (*.xml)"); empty when not known. Two formats may share an extension.
+    QString chosenFilter;
 };
 
 class QtFileDialogs : public FileDialogs {
@@ -51,11 +55,18 @@ public:
     }
 
     std::deque<std::string> answers;
+    // The filter each answer was given with, in order; none: empty.
+    std::deque<QString> filters;
     std::deque<FileDialogRequest> requests;
 
 private:
     std::optional<std::string> next(const FileDialogRequest& r) {
         requests.push_back(r);
+        chosenFilter.clear();
+        if (!filters.empty()) {
+            chosenFilter = filters.front();
+            filters.pop_front();
+        }
         if (answers.empty()) return std::nullopt;
         std::string a = std::move(answers.front());
         answers.pop_front();

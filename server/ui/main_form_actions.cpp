@@ -247,12 +247,21 @@ void TMainForm::exportTest() {
     FileDialogRequest r;
     r.title = QStringLiteral("Экспорт теста");
     r.folder = m_lastFolder;
-    r.filter =
-        QStringLiteral("Файлы XML (*.xml)|*.xml|Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+    r.filter = QStringLiteral(
+        "Файлы XML (*.xml)|*.xml|Текстовые файлы (*.txt)|*.txt|Moodle XML (*.xml)|*.xml|"
+        "IMS QTI 2.1 (*.zip)|*.zip|Все файлы (*.*)|*.*");
     const auto file = m_dialogs->files().saveFile(this, r);
     if (!file) return;
     m_lastFolder = folderOf(*file);
-    operation([&] { m_console->exportTest(*file); });
+    // Our XML and Moodle's share the extension: the chosen filter tells
+    // them apart. Other names go by their extension.
+    const QString filter = m_dialogs->files().chosenFilter;
+    if (filter.startsWith(QStringLiteral("Moodle XML")))
+        operation([&] { m_console->exportBank(*file, BankExportFormat::Moodle); });
+    else if (filter.startsWith(QStringLiteral("IMS QTI")))
+        operation([&] { m_console->exportBank(*file, BankExportFormat::Qti); });
+    else
+        operation([&] { m_console->exportTest(*file); });
 }
 
 void TMainForm::importQuestions() {

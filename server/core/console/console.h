@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "active_tests.h"
+#include "banks/bank_export.h"
 #include "catalog/catalog.h"
 #include "exchange/tcp_listener.h"
 #include "exchange/tcp_port.h"
@@ -198,6 +199,10 @@ public:
     // "Экспорт теста в виде текстового файла или XML" (and any file name:
     // the format follows its extension). Saves unsaved changes first.
     bool exportTest(const std::string& file);
+    // The same questions to another system's question bank (Moodle XML or
+    // an IMS QTI 2.1 package); "exportTest" comes here for ".zip" and
+    // ".moodle.xml" names.
+    bool exportBank(const std::string& file, BankExportFormat format);
     // "Экспорт теста в виде веб-страницы": a name without ".htm" or ".html"
     // is warned about and exported by its extension.
     bool exportWebPage(const std::string& file);

@@ -1,5 +1,5 @@
-// The open test leaving the program (text, XML, web page, a whole root, the
-// variants of a multi-test) and questions coming in from a text file.
+// The open test leaving the program (text, XML, web page, Moodle XML, QTI, a
+// whole root, the variants of a multi-test) and questions coming in.
 
 #include <algorithm>
 
@@ -44,6 +44,7 @@ std::optional<std::string> Console::questionFileDir() {
 }
 
 bool Console::exportTest(const std::string& file) {
+    if (const auto bank = bankExportFormatOf(file)) return exportBank(file, *bank);
     const ExportFormat format = exportFormatOf(file);
     if (format == ExportFormat::Sql) {
         m_env.messages.error(sqlNotOfferedMessage());
@@ -75,6 +76,16 @@ bool Console::exportTest(const std::string& file) {
     }
     const ExportHeader header{shortTitle(), m_panel.count(), m_panel.minutes()};
     return srv::exportTest(file, format, header, pool.lines, multi, m_env.messages);
+}
+
+bool Console::exportBank(const std::string& file, BankExportFormat format) {
+    // As the text export: the questions a session would get, a multi-test's
+    // composition with its media prefixes.
+    const bool multi = multiTestOn();
+    if (!multi && !questionFileDir()) return false;
+    if (!m_catalog.savePendingOrder()) return false;
+    const RunQuestionList pool = buildQuestionPool(true);
+    return srv::exportBank(file, format, shortTitle(), pool.lines, multi, m_env.messages);
 }
 
 bool Console::exportWebPage(const std::string& file) {
