@@ -94,6 +94,15 @@ TMainForm::TMainForm(StationFlow& flow, bool fullScreen, bool stayOnTop, QWidget
     }
     showDefaultPicture();
     hideSound();
+
+    // Leaving from one of our own boxes to another program shows only here.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    presenceReturned();
+                else
+                    presenceLeft();
+            });
 }
 
 TMainForm::~TMainForm() {
@@ -677,6 +686,35 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+        case QEvent::ActivationChange:
+            if (isActiveWindow())
+                presenceReturned();
+            else if (!QApplication::activeWindow() && !QApplication::activeModalWidget())
+                // No window of ours took over: another program did.
+                presenceLeft();
+            break;
+        case QEvent::WindowStateChange:
+            if (isMinimized())
+                presenceLeft();
+            else if (isActiveWindow())
+                presenceReturned();
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::presenceLeft() {
+    if (m_run && isVisible()) m_run->windowLeft();
+}
+
+void TMainForm::presenceReturned() {
+    if (m_run) m_run->windowReturned();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

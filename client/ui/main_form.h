@@ -80,6 +80,7 @@ signals:
     void pictureSettled();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -104,6 +105,11 @@ private:
     void pictureDecoded();
     void showDecoded(const DecodedPicture& picture);
     void stopMovie();
+    // The pupil leaves the test for another program or minimises it, and
+    // comes back; windows of our own (boxes, the picture window) are no
+    // leaving.
+    void presenceLeft();
+    void presenceReturned();
 
     StationFlow& m_flow;
     TestRun* m_run = nullptr;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     // reached through these. `preview` gets the job and shows it (default:
     // PrintPreview, modal).
     std::function<void(const PrintJob&)> preview;
+    // "Добавить время…" asks how many minutes (1..600) with this; nothing
+    // when the teacher cancels. Default: an input box over the window.
+    std::function<std::optional<int>(const QString& prompt)> askMinutes;
 
 signals:
     // The answer-log window has been opened (tests act on it from here).
@@ -153,6 +157,9 @@ private:
     void saveReport();
     void printReport();
     void exportWorkbook();
+    // "Добавить время…": for the selected pupil, or with `all` (or without a
+    // selection) for everybody.
+    void addTime(bool all);
     std::vector<std::string> analysisReport() const;
 
     RunSession& m_run;
@@ -195,6 +202,7 @@ private:
     ResultGridView* m_grid = nullptr;
     QCheckBox* m_showQuestCounterCB = nullptr;
     std::vector<QPushButton*> m_resultButtons;  // copy, save, print, spreadsheet
+    QPushButton* m_addTimeBtn = nullptr;
 
     QScrollArea* m_chartBox = nullptr;
     AnalysisChart* m_chart = nullptr;

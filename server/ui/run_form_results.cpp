@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -13,6 +15,7 @@
 #include "archive/archive_view.h"
 #include "cp1251.h"
 #include "dpi_scale.h"
+#include "extra_time.h"
 #include "file_dialogs.h"
 #include "log_form.h"
 #include "qt_text.h"
@@ -79,6 +82,12 @@ QWidget* TRunForm::buildResultsPage() {
     m_grid = new ResultGridView(page);
     auto* row = new QHBoxLayout;
     m_resultButtons = reportButtons(page, "", row);
+    m_addTimeBtn = new QPushButton(QStringLiteral("Добавить время…"), page);
+    m_addTimeBtn->setObjectName(QStringLiteral("AddTimeBtn"));
+    m_addTimeBtn->setToolTip(
+        QStringLiteral("Добавить минуты выбранному ученику (без выбора — всем)"));
+    m_addTimeBtn->setAutoDefault(false);
+    row->addWidget(m_addTimeBtn);
     row->addStretch();
     m_showQuestCounterCB = new QCheckBox(QStringLiteral("количество верных ответов"), page);
     m_showQuestCounterCB->setObjectName(QStringLiteral("ShowQuestCounterCB"));
@@ -103,7 +112,48 @@ QWidget* TRunForm::buildResultsPage() {
     connect(m_resultButtons[1], &QPushButton::clicked, this, &TRunForm::saveReport);
     connect(m_resultButtons[2], &QPushButton::clicked, this, &TRunForm::printReport);
     connect(m_resultButtons[3], &QPushButton::clicked, this, &TRunForm::exportWorkbook);
+    connect(m_addTimeBtn, &QPushButton::clicked, this, [this] { addTime(false); });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* one = menu.addAction(QStringLiteral("Добавить время…"));
+        one->setEnabled(m_grid->selectedRow() > 0);
+        QAction* all = menu.addAction(QStringLiteral("Добавить время всем…"));
+        QAction* chosen = menu.exec(m_grid->viewport()->mapToGlobal(at));
+        if (chosen == one) addTime(false);
+        if (chosen == all) addTime(true);
+    });
+    if (!askMinutes)
+        askMinutes = [this](const QString& prompt) -> std::optional<int> {
+            bool ok = false;
+            const int minutes =
+                QInputDialog::getInt(this, QStringLiteral("Добавить время"), prompt, 10,
+                                     kMinGrantMinutes, kMaxGrantMinutes, 1, &ok);
+            if (!ok) return std::nullopt;
+            return minutes;
+        };
     return page;
+}
+
+void TRunForm::addTime(bool all) {
+    withEngine([this, all]() -> Then {
+        const ResultGrid& grid = m_run.monitor()->grid();
+        const ResultEntry* entry = all ? nullptr : grid.entry(m_grid->selectedRow());
+        std::vector<std::string> prefixes;
+        QString prompt = QStringLiteral("Сколько минут добавить всем ученикам?");
+        if (entry && entry->name != "???") {
+            prefixes.push_back(entry->data.computer);
+            prompt = QStringLiteral("Сколько минут добавить ученику %1?").arg(toQt(entry->name));
+        }
+        return [this, prefixes, prompt] {
+            const auto minutes = askMinutes ? askMinutes(prompt) : std::nullopt;
+            if (!minutes || *minutes < kMinGrantMinutes || *minutes > kMaxGrantMinutes) return;
+            withEngine([this, prefixes, minutes]() -> Then {
+                m_run.grantExtraTime(prefixes, *minutes);
+                return {};
+            });
+        };
+    });
 }
 
 void TRunForm::refreshResults() {
