@@ -55,6 +55,7 @@ struct Options {
     std::string prefix = "SIM";
     std::string surname = "Ученик";
     int registerWaitSeconds = 60;
+    int leaves = 0;  // times each pupil leaves the test window
 };
 
 void usage() {
@@ -71,7 +72,8 @@ void usage() {
                  "  --seed S            начальное число случайных решений (1)\n"
                  "  --prefix ИМЯ        имя компьютера станций (SIM)\n"
                  "  --surname ТЕКСТ     фамилия (к ней добавляется номер станции)\n"
-                 "  --register-wait S   ждать появления теста не дольше S секунд (60)\n";
+                 "  --register-wait S   ждать появления теста не дольше S секунд (60)\n"
+                 "  --leave K           K раз уйти из окна теста (на время одного ответа)\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -112,6 +114,8 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.prefix = textPath(v);
             } else if (a == "--register-wait") {
                 o.registerWaitSeconds = std::stoi(v);
+            } else if (a == "--leave") {
+                o.leaves = std::max(0, std::stoi(v));
             } else if (a == "--surname") {
                 o.surname = v;
             } else {
@@ -160,6 +164,9 @@ struct StationReport {
     int answered = 0;
     int questions = 0;
     int later = 0;
+    int leaves = 0;
+    long long awaySeconds = 0;
+    int extraMinutes = 0;
     long long expectedPoints = 0;
     int expectedScore = 0;
     int score = 0;
@@ -269,7 +276,11 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
     // The test clock runs in test seconds, each answer taking its share.
     while (run.running() && !pacer.closing()) {
         pacer.pause(Millis(o.paceMs));
+        // The pupil looks elsewhere while this answer's time passes.
+        const bool away = run.leaveCount() < o.leaves;
+        if (away) run.windowLeft();
         for (int s = 0; s < o.secondsPerAnswer && run.running(); ++s) flow.clockTick();
+        if (away) run.windowReturned();
         if (!run.running()) break;
         if (plan == Plan::GiveUp && report.answered >= half) {
             flow.closeTest();  // the pupil confirms
@@ -308,6 +319,9 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         report.questions > 0
             ? static_cast<int>(std::min<long long>(100, report.expectedPoints / report.questions))
             : 0;
+    report.leaves = run.leaveCount();
+    report.awaySeconds = run.awaySeconds();
+    report.extraMinutes = run.extraMinutes();
     report.score = run.totals().score;
     report.mark = run.totals().mark;
     report.messages = messages.lines;
@@ -344,6 +358,10 @@ int main(int argc, char** argv) {
                   << ", ожидаемый результат " << r.expectedScore << ", результат станции "
                   << r.score << ", отметка " << r.mark << ", вопросы пакета";
         for (int n : r.asked) std::cout << " " << n;
+        if (r.leaves > 0)
+            std::cout << ", ушёл из окна теста " << r.leaves << " раз(а), " << r.awaySeconds
+                      << " с";
+        if (r.extraMinutes > 0) std::cout << ", добавлено " << r.extraMinutes << " мин";
         std::cout << "\n";
         for (const auto& m : r.messages) std::cout << "    сообщение: " << cp1251ToUtf8(m) << "\n";
         if (!r.registered || !r.finished || r.score != r.expectedScore) ++failed;
