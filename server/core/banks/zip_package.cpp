@@ -58,25 +58,35 @@ std::uint32_t crcOf(std::string_view data) {
     return static_cast<std::uint32_t>(crc);
 }
 
-// Raw deflate (no zlib header), as zip wants it; nothing when it fails.
-std::optional<std::string> deflateRaw(std::string_view data) {
-    z_stream s{};
-    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
-    std::string out(deflateBound(&s, static_cast<uLong>(data.size())), '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    s.avail_in = static_cast<uInt>(data.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&s, Z_FINISH);
-    const std::size_t produced = s.total_out;
-    deflateEnd(&s);
-    if (rc != Z_STREAM_END) return std::nullopt;
-    out.resize(produced);
-    return out;
-}
-
 }  // namespace
+
+struct ZipWriter::Deflater {
+    z_stream stream{};
+    bool ready = false;
+    Deflater() {
+        // Raw deflate (no zlib header), as zip wants it.
+        ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8,
+                             Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (ready) deflateEnd(&stream);
+    }
+    // The packed data, or nothing when it fails.
+    std::optional<std::string> pack(std::string_view data) {
+        if (!ready || deflateReset(&stream) != Z_OK) return std::nullopt;
+        std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+        out.resize(stream.total_out);
+        return out;
+    }
+};
+
+ZipWriter::ZipWriter() : m_deflater(std::make_unique<Deflater>()) {}
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::add(std::string_view name, std::string_view data) {
     constexpr std::size_t kMax32 = std::numeric_limits<std::uint32_t>::max();
@@ -90,7 +100,7 @@ void ZipWriter::add(std::string_view name, std::string_view data) {
     c.size = static_cast<std::uint32_t>(data.size());
     c.offset = static_cast<std::uint32_t>(m_bytes.size());
     std::optional<std::string> packed;
-    if (data.size() >= kStoreBelow) packed = deflateRaw(data);
+    if (data.size() >= kStoreBelow) packed = m_deflater->pack(data);
     const bool deflated = packed && packed->size() < data.size();
     c.method = deflated ? kDeflated : kStored;
     std::string_view body = deflated ? std::string_view(*packed) : data;

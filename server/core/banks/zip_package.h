@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline constexpr std::uint64_t kZipMaxTotalBytes = 512u * 1024u * 1024u;
 
 class ZipWriter {
 public:
+    ZipWriter();
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
     // name is UTF-8 with "/" between folders. Small or incompressible data
     // is stored, the rest deflated.
     void add(std::string_view name, std::string_view data);
@@ -37,8 +43,12 @@ private:
         std::uint16_t method = 0;
         std::uint32_t offset = 0;
     };
+    struct Deflater;
     std::string m_bytes;
     std::vector<Central> m_central;
+    // One deflate stream for all entries: setting one up costs more than
+    // packing a small item.
+    std::unique_ptr<Deflater> m_deflater;
 };
 
 // A name that may become a path inside a target folder: relative, "/"
