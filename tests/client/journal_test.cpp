@@ -32,6 +32,7 @@ Journal sampleJournal() {
     j.server = journalServer(false, "/srv/net/", 0);
     j.prefix = "WORK1@45120377";
     j.savedAt = 1'800'000'000;
+    j.sequence = 12;
     TestSetup& s = j.setup;
     s.session = 3;
     s.code = std::string("\x11\x22\x0A\x0D\\=\x66\x77\x01\x02\x03", 10);
@@ -135,7 +136,7 @@ TEST(Journal, ConsistentFilesOnlyAreTaken) {
                                                 "bad\\q"};
     const Journal j = sampleJournal();
     const std::string setupPart = encodeJournalSetup(j.server, j.prefix, j.setup);
-    const std::string runPart = encodeJournalRun(1, j.run);
+    const std::string runPart = encodeJournalRun(1, 1, j.run);
     ASSERT_TRUE(decodeJournal(journalBytes(setupPart, runPart)).journal);
     for (const auto& value : badValues) {
         std::string line = value;
@@ -155,8 +156,8 @@ TEST(Journal, ForeignAndOversizedFilesAreRefused) {
 }
 
 TEST(Journal, FileNamesKeepToSafeCharacters) {
-    EXPECT_EQ(journalFileName("WORK1@45120377", 3), "WORK1@45120377.3.jnl");
-    EXPECT_EQ(journalFileName("../a b", 12), "___a_b.12.jnl");
+    EXPECT_EQ(journalFileName("WORK1@45120377", 3, 0), "WORK1@45120377.3.0.jnl");
+    EXPECT_EQ(journalFileName("../a b", 12, 1), "___a_b.12.1.jnl");
 }
 
 TEST(RunJournal, SavesReplacesAndGoesWhenFinished) {
@@ -172,11 +173,26 @@ TEST(RunJournal, SavesReplacesAndGoesWhenFinished) {
     ASSERT_TRUE(read.journal) << read.problem;
     EXPECT_EQ(read.journal->run, later);
     EXPECT_EQ(read.journal->savedAt, 77);
-    // Only the journal is in the folder: no temporary file stays.
-    EXPECT_EQ(listJournals(dir.path() + "a/b/").size(), 1u);
-    EXPECT_EQ(listFiles(dir.path() + "a/b/").size(), 1u);
-    journal.finished();
-    EXPECT_FALSE(fileExists(journal.path()));
+    // The two slots, the newer one first; no temporary file stays.
+    ASSERT_EQ(listJournals(dir.path() + "a/b/").size(), 2u);
+    EXPECT_EQ(read.journal->sequence, 2);
+    for (const auto& file : listJournals(dir.path() + "a/b/")) {
+        const JournalRead slot = readJournalFile(file.path);
+        ASSERT_TRUE(slot.journal);
+        EXPECT_EQ(slot.journal->run, slot.journal->sequence == 2 ? later : j.run);
+    }
+    EXPECT_EQ(listFiles(dir.path() + "a/b/").size(), 2u);
+    // A journal made again for the run (a continued test) writes over the
+    // older slot first.
+    RunJournal again(dir.path() + "a/b/", j.server, j.prefix, j.setup, [] { return 78; });
+    RunSnapshot third = later;
+    third.elapsed = 300;
+    again.save(third);
+    EXPECT_NE(again.path(), journal.path());
+    EXPECT_EQ(readJournalFile(journal.path()).journal->run, later);
+    EXPECT_EQ(readJournalFile(again.path()).journal->sequence, 3);
+    again.finished();
+    EXPECT_TRUE(listFiles(dir.path() + "a/b/").empty());
 }
 
 TEST(RunJournal, OldJournalsAreRemovedAfterAWeek) {

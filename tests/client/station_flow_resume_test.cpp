@@ -176,8 +176,7 @@ TEST_F(FlowResume, YesContinuesUnderTheJournaledPrefixAtTheQuestionShown) {
     EXPECT_FALSE(
         fileExists(net() + stationFileName(kJournaledPrefix, kRegistrationKind, kSession)));
     // The journal now names the continuation.
-    const JournalRead again =
-        readJournalFile(journals() + journalFileName(kJournaledPrefix, kSession));
+    const JournalRead again = readJournalFile(listJournals(journals()).at(0).path);
     ASSERT_TRUE(again.journal) << again.problem;
     EXPECT_EQ(again.journal->run.resumeCount, 1);
 }

@@ -1,5 +1,6 @@
 #include "flow/station_flow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -105,12 +106,19 @@ void StationFlow::offerToContinue() {
     removeOldJournals(folder, std::chrono::system_clock::now());
     const StationSettings settings = m_registration->settings();
     const std::string server = journalServerOf(settings);
+    // A damaged journal, or one of another server's run, stays for the
+    // teacher until it is old.
+    std::vector<Journal> journals;
     for (const auto& file : listJournals(folder)) {
         JournalRead read = readJournalFile(file.path);
-        // A damaged journal, or one of another server's run, stays for the
-        // teacher until it is old.
-        if (!read.journal || read.journal->server != server) continue;
-        const Journal& journal = *read.journal;
+        if (read.journal && read.journal->server == server)
+            journals.push_back(std::move(*read.journal));
+    }
+    // The newest first; of a run's two slots the later save.
+    std::stable_sort(journals.begin(), journals.end(), [](const Journal& a, const Journal& b) {
+        return a.savedAt != b.savedAt ? a.savedAt > b.savedAt : a.sequence > b.sequence;
+    });
+    for (const Journal& journal : journals) {
         bool on = false;
         {
             BusyScope scope(*this);

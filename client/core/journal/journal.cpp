@@ -135,6 +135,7 @@ public:
         if (key == "limit") return num64(value, 0, kSeconds, r.limit);
         if (key == "away") return num64(value, 0, kSeconds, r.awaySeconds);
         if (key == "saved") return num64(value, 0, std::int64_t{1} << 50, j.savedAt);
+        if (key == "sequence") return num64(value, 0, std::int64_t{1} << 50, j.sequence);
         // A key of a later station is passed over.
         return true;
     }
@@ -221,8 +222,8 @@ bool Journal::operator==(const Journal& o) const {
     const TestSetup& a = setup;
     const TestSetup& b = o.setup;
     return server == o.server && prefix == o.prefix && run == o.run && savedAt == o.savedAt &&
-           a.session == b.session && a.code == b.code && a.title == b.title &&
-           a.minutes == b.minutes && a.surname == b.surname &&
+           sequence == o.sequence && a.session == b.session && a.code == b.code &&
+           a.title == b.title && a.minutes == b.minutes && a.surname == b.surname &&
            a.restrictionWord == b.restrictionWord && a.marks.hiMark == b.marks.hiMark &&
            a.marks.thresholds == b.marks.thresholds && a.questions == b.questions;
 }
@@ -244,9 +245,10 @@ std::string encodeJournalSetup(std::string_view server, std::string_view prefix,
     return w.take();
 }
 
-std::string encodeJournalRun(std::int64_t savedAt, const RunSnapshot& r) {
+std::string encodeJournalRun(std::int64_t savedAt, std::int64_t sequence, const RunSnapshot& r) {
     BodyWriter w;
     w.put("saved", savedAt);
+    w.put("sequence", sequence);
     w.put("position", r.position);
     w.put("answered", r.answered);
     w.put("later", r.laterAllowance);
@@ -278,7 +280,7 @@ std::string journalBytes(std::string_view setupPart, std::string_view runPart) {
 
 std::string encodeJournal(const Journal& j) {
     return journalBytes(encodeJournalSetup(j.server, j.prefix, j.setup),
-                        encodeJournalRun(j.savedAt, j.run));
+                        encodeJournalRun(j.savedAt, j.sequence, j.run));
 }
 
 JournalRead decodeJournal(std::string_view bytes) {
@@ -325,17 +327,18 @@ std::string journalServer(bool tcp, std::string_view folderOrAddress, int port) 
     return "dir:" + std::string(folderOrAddress);
 }
 
-std::string journalFileName(std::string_view prefix, int session) {
+std::string journalFileName(std::string_view prefix, int session, int slot) {
     std::string name;
     for (char c : prefix) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '@';
         name += plain ? c : '_';
     }
-    return name + "." + std::to_string(session) + std::string(kJournalExtension);
+    return name + "." + std::to_string(session) + "." + std::to_string(slot) +
+           std::string(kJournalExtension);
 }
 
-bool writeJournalFile(const std::string& target, std::string_view bytes) {
+bool writeJournalFile(const std::string& target, std::string_view bytes, bool flush) {
     static thread_local std::mt19937 rng{std::random_device{}()};
     const std::string path = diskPath(target);
     const std::string tmp =
@@ -345,7 +348,7 @@ bool writeJournalFile(const std::string& target, std::string_view bytes) {
     bool ok = writeAll(fd, bytes.data(), bytes.size());
     // The data reaches the disk before the rename, or a power cut could leave
     // the new name over an empty file.
-    if (ok && ::fdatasync(fd) != 0) ok = false;
+    if (ok && flush && ::fdatasync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) ::unlink(tmp.c_str());

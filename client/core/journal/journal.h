@@ -36,8 +36,10 @@ struct Journal {
     std::string prefix;
     TestSetup setup;
     RunSnapshot run;
-    // Seconds since the epoch when it was written.
+    // Seconds since the epoch when it was written, and the number of the
+    // save within its run: of a run's two slots the higher one is newer.
     std::int64_t savedAt = 0;
+    std::int64_t sequence = 0;
 
     bool operator==(const Journal&) const;
 };
@@ -48,7 +50,7 @@ std::string encodeJournal(const Journal& journal);
 // every answer.
 std::string encodeJournalSetup(std::string_view server, std::string_view prefix,
                                const TestSetup& setup);
-std::string encodeJournalRun(std::int64_t savedAt, const RunSnapshot& run);
+std::string encodeJournalRun(std::int64_t savedAt, std::int64_t sequence, const RunSnapshot& run);
 std::string journalBytes(std::string_view setupPart, std::string_view runPart);
 
 // The journal, or the reason it is refused.
@@ -61,13 +63,18 @@ JournalRead decodeJournal(std::string_view bytes);
 // "dir:" + folder or "tcp:" + address + ":" + port.
 std::string journalServer(bool tcp, std::string_view folderOrAddress, int port);
 
-// The file name of a run's journal: prefix + "." + session + ".jnl", the
-// prefix kept to letters, digits, "-", "_" and "@".
-std::string journalFileName(std::string_view prefix, int session);
+// The file names of a run's journal: prefix + "." + session + "." + slot +
+// ".jnl", the prefix kept to letters, digits, "-", "_" and "@". A run
+// writes its two slots in turn, so a save never replaces a file by a rename
+// (which ext4 flushes to the disk, several milliseconds) and the slot not
+// being written always holds the save before.
+std::string journalFileName(std::string_view prefix, int session, int slot);
 
-// Written through a temporary file, flushed to the disk and renamed, so a
-// crash at any moment leaves the old journal or the new one.
-bool writeJournalFile(const std::string& path, std::string_view bytes);
+// Written through a temporary file and renamed, so a crash of the program
+// never leaves a half-written journal under its name. With `flush` the data
+// reaches the disk before the rename (so does a power cut); that costs
+// several milliseconds, too much for every answer.
+bool writeJournalFile(const std::string& path, std::string_view bytes, bool flush = true);
 JournalRead readJournalFile(const std::string& path);
 
 struct JournalFile {
