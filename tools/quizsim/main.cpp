@@ -4,6 +4,8 @@
 // giving up, running out of time); at the end every station prints what it
 // did and the score it expects.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,6 +58,12 @@ struct Options {
     std::string surname = "Ученик";
     int registerWaitSeconds = 60;
     int leaves = 0;  // times each pupil leaves the test window
+    // Each station keeps the journal of its test in a folder of its own
+    // below this one, and a station started again continues its test.
+    std::string journalDir;
+    // The process is killed (SIGKILL) once a station has given this many
+    // answers: a crash in the middle of a test.
+    int killAfter = -1;
 };
 
 void usage() {
@@ -73,7 +81,10 @@ void usage() {
                  "  --prefix ИМЯ        имя компьютера станций (SIM)\n"
                  "  --surname ТЕКСТ     фамилия (к ней добавляется номер станции)\n"
                  "  --register-wait S   ждать появления теста не дольше S секунд (60)\n"
-                 "  --leave K           K раз уйти из окна теста (на время одного ответа)\n";
+                 "  --leave K           K раз уйти из окна теста (на время одного ответа)\n"
+                 "  --journal-dir DIR   журналы тестов станций; станция, запущенная снова,\n"
+                 "                      продолжает начатый тест\n"
+                 "  --kill-after K      процесс убивает себя (SIGKILL) после K ответов станции\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -116,6 +127,10 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.registerWaitSeconds = std::stoi(v);
             } else if (a == "--leave") {
                 o.leaves = std::max(0, std::stoi(v));
+            } else if (a == "--journal-dir") {
+                o.journalDir = textPath(v);
+            } else if (a == "--kill-after") {
+                o.killAfter = std::stoi(v);
             } else if (a == "--surname") {
                 o.surname = v;
             } else {
@@ -233,8 +248,11 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
                        86400000);
     // Many stations share this process: no single-copy lock.
     SimWindows windows;
+    const std::string journals = o.journalDir.empty() ? std::string()
+                                                      : withSlash(o.journalDir) + "station" +
+                                                            std::to_string(index + 1) + "/";
     cln::StationFlow flow(
-        cln::StationStart{{}, [&] { return report.prefix; }, [&] { return settings; }},
+        cln::StationStart{{}, [&] { return report.prefix; }, [&] { return settings; }, journals},
         cln::FlowServices{pacer, messages, random}, windows);
     if (o.lateMs > 0) pacer.pause(Millis(o.lateMs));
     if (!flow.start()) {
@@ -243,10 +261,12 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         return report;
     }
 
+    // A test continued from the journal is on screen already.
+    const bool continued = flow.stage() == cln::FlowStage::Test;
     // Wait for the test to be listed, then register.
     const Millis until = pacer.now() + Millis(1000LL * o.registerWaitSeconds);
-    int chosen = -1;
-    while (!pacer.closing() && pacer.now() < until) {
+    int chosen = continued ? 0 : -1;
+    while (!continued && !pacer.closing() && pacer.now() < until) {
         flow.refreshList();
         const auto& entries = flow.registration()->tests().entries();
         for (int i = 0; i < static_cast<int>(entries.size()); ++i)
@@ -259,8 +279,8 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         report.messages = messages.lines;
         return report;
     }
-    flow.selectTest(chosen);
-    if (flow.registerPupil(report.surname) != cln::RegisterResult::Registered) {
+    if (!continued) flow.selectTest(chosen);
+    if (!continued && flow.registerPupil(report.surname) != cln::RegisterResult::Registered) {
         report.ending = "регистрация не удалась: " + cp1251ToUtf8(windows.status);
         report.messages = messages.lines;
         return report;
@@ -273,8 +293,20 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
     report.questions = run.questionCount();
     const int half = std::max(1, report.questions / 2);
 
+    report.answered = run.answeredCount();
+    // Points of the answers given before the station stopped.
+    const auto& given = run.records().resultLines();
+    for (std::size_t i = 2; i < given.size(); ++i)
+        report.expectedPoints += strToIntDef(given[i], 0);
+    int putOffHere = 0;
     // The test clock runs in test seconds, each answer taking its share.
     while (run.running() && !pacer.closing()) {
+        // With a journal the pupil decides the same at the same answer,
+        // whether or not the station was started again on the way.
+        if (!journals.empty())
+            decide.seed(o.seed * 104729u + static_cast<std::uint32_t>(index) +
+                        7919u * static_cast<std::uint32_t>(run.answeredCount()) +
+                        31u * static_cast<std::uint32_t>(putOffHere));
         pacer.pause(Millis(o.paceMs));
         // The pupil looks elsewhere while this answer's time passes.
         const bool away = run.leaveCount() < o.leaves;
@@ -293,13 +325,19 @@ StationReport runStation(const Options& o, int index, Plan plan, RealPacer& pace
         if (run.canPutOff() && o.laterRate > 0 && chance(decide) < o.laterRate) {
             flow.later();
             ++report.later;
+            ++putOffHere;
             continue;
         }
         AnswerState state;
         const bool right = sim::makeAnswer(run.current(), chance(decide) < o.accuracy, state);
         if (flow.answer(state) == cln::RunOutcome::Refused) continue;
         ++report.answered;
+        putOffHere = 0;
         if (right) report.expectedPoints += 100;
+        if (o.killAfter >= 0 && report.answered >= o.killAfter) {
+            std::cout.flush();
+            ::raise(SIGKILL);
+        }
     }
     report.finished = !run.running();
     switch (run.endReason()) {
