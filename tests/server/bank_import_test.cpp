@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "banks/bank_xml.h"
 #include "banks/gift_import.h"
 #include "banks/moodle_xml_import.h"
+#include "banks/png_to_bmp.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "test_dir.h"
@@ -463,6 +465,101 @@ TEST(BankText, PicturesGetPlainNamesByTheirContent) {
     EXPECT_EQ(out, "GIF89a");
     EXPECT_FALSE(decodeBase64("R0lGODlh", out, 3));
     EXPECT_FALSE(decodeBase64("R0l!", out, 100));
+}
+
+// A PNG of the given header and filtered rows (each starting with its
+// filter byte).
+std::string png(int width, int height, int depth, int colour, const std::string& rows,
+                const std::string& palette = "", int interlace = 0) {
+    auto be32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(0);
+    };
+    std::string ihdr = be32(static_cast<std::uint32_t>(width)) +
+                       be32(static_cast<std::uint32_t>(height)) + static_cast<char>(depth) +
+                       static_cast<char>(colour) + std::string(2, '\0') +
+                       static_cast<char>(interlace);
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string z(size, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    z.resize(size);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) +
+           (palette.empty() ? "" : chunk("PLTE", palette)) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// The BMP's pixels as "rrggbb" texts, top row first.
+std::vector<std::string> bmpPixels(const std::string& bmp) {
+    auto le = [&](std::size_t at) {
+        return static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+               static_cast<unsigned char>(bmp[at + 2]) << 16;
+    };
+    const int width = static_cast<int>(le(18)), height = static_cast<int>(le(22));
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<std::string> out;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(y * stride + x * 3);
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%02x%02x%02x", static_cast<unsigned char>(bmp[at + 2]),
+                          static_cast<unsigned char>(bmp[at + 1]),
+                          static_cast<unsigned char>(bmp[at]));
+            out.push_back(buf);
+        }
+    return out;
+}
+
+TEST(PngToBmp, ColourTypesAndFiltersBecomeTheSamePixels) {
+    struct Case {
+        const char* name;
+        std::string png;
+        std::vector<std::string> pixels;
+    };
+    const Case cases[] = {
+        {"RGB, no filter and Sub",
+         png(2, 2, 8, 2,
+             std::string("\0\xFF\0\0\0\xFF\0", 7) + std::string("\x01\0\0\xFF\x10\x10\x10", 7)),
+         {"ff0000", "00ff00", "0000ff", "10100f"}},  // Sub adds the left pixel
+        {"RGBA on white, Up filter",
+         png(1, 2, 8, 6, std::string("\0\0\0\0\0", 5) + std::string("\x02\0\0\0\xFF", 5)),
+         {"ffffff", "000000"}},
+        {"palette, 1 bit",
+         png(3, 1, 1, 3, std::string("\0\xA0", 2), std::string("\0\0\0\xFF\xFF\xFF", 6)),
+         {"ffffff", "000000", "ffffff"}},
+        {"grey, 16 bit, Paeth", png(1, 1, 16, 0, std::string("\x04\x80\x01", 3)), {"808080"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bmp = pngToBmp(c.png);
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(pictureKind(*bmp), "BMP");
+        EXPECT_EQ(bmpPixels(*bmp), c.pixels);
+    }
+    EXPECT_FALSE(pngToBmp(png(1, 1, 8, 2, std::string("\0\0\0\0", 4), "", 1))) << "interlaced";
+    EXPECT_FALSE(pngToBmp(png(4096, 4096, 8, 2, std::string(4, '\0')))) << "too large";
+    EXPECT_FALSE(pngToBmp(png(2, 2, 8, 2, std::string(3, '\0')))) << "rows missing";
+    EXPECT_FALSE(pngToBmp("\x89PNG\r\n\x1A\n garbage"));
+}
+
+TEST(MoodleXmlImport, PngPictureBecomesBmp) {
+    // The documentation's own 5x5 PNG of a red dot.
+    const BankRead read = readMoodleXml(
+        R"(<quiz><question type="shortanswer"><questiontext format="html"><text><![CDATA[<p><img src="@@PLUGINFILE@@/red-dot.png"></p>]]></text>
+        <file name="red-dot.png" path="/" encoding="base64">iVBORw0KGgoAAAANSUhEUgAAAAUAAAAFCAYAAACNbyblAAAAHElEQVQI12P4//8/w38GIAXDIBKE0DHxgljNBAAO9TXL0Y4OHwAAAABJRU5ErkJggg==</file>
+        </questiontext><answer fraction="100"><text>red</text></answer></question></quiz>)");
+    ASSERT_EQ(read.questions.size(), 1u);
+    const auto& q = read.questions[0];
+    EXPECT_EQ(q.quest.Picture, "red-dot.bmp");
+    EXPECT_EQ(q.quest.Text, "_");
+    ASSERT_EQ(q.media.size(), 1u);
+    const auto pixels = bmpPixels(q.media[0].bytes);
+    ASSERT_EQ(pixels.size(), 25u);
+    EXPECT_EQ(pixels[12], "ff0000");  // the dot's middle
+    EXPECT_THAT(cp1251ToUtf8(q.notes.at(0)), HasSubstr("PNG"));
 }
 
 TEST(BankFormat, ChosenByExtensionOrContent) {

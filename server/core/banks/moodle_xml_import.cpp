@@ -7,6 +7,7 @@
 #include "banks/bank_mapping.h"
 #include "banks/bank_text.h"
 #include "banks/bank_xml.h"
+#include "banks/png_to_bmp.h"
 #include "cp1251.h"
 #include "text_util.h"
 
@@ -114,8 +115,18 @@ void takeMedia(const _xmlNode* questionText, const std::vector<std::string>& ima
             std::string("у вопроса здесь один рисунок и один звук, не перенесены: "_cp) + others);
     if (chosen == nullptr) return;
 
-    const std::string name = pictureFileName(chosen->name, chosen->bytes);
     const std::string kind = pictureKind(chosen->bytes);
+    if (kind == "PNG") {
+        // Moodle's usual picture format; our stations take BMP.
+        if (auto bmp = pngToBmp(chosen->bytes)) {
+            out.quest.Picture = mediaFileName(chosen->name, ".bmp");
+            out.media.push_back({out.quest.Picture, std::move(*bmp)});
+            out.notes.push_back(std::string("рисунок "_cp) + quoted(utf8ToCp1251(chosen->name)) +
+                                std::string(" в формате PNG преобразован в BMP"_cp));
+            return;
+        }
+    }
+    const std::string name = pictureFileName(chosen->name, chosen->bytes);
     if (name.empty() || kind == "PNG") {
         // A picture the stations cannot show is kept for the teacher to
         // convert, but not given to the question.

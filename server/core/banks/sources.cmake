@@ -8,6 +8,7 @@ list(APPEND QUIZSRV_CORE_SOURCES
   banks/bank_xml.cpp banks/bank_xml.h
   banks/gift_import.cpp banks/gift_import.h
   banks/moodle_xml_import.cpp banks/moodle_xml_import.h
+  banks/png_to_bmp.cpp banks/png_to_bmp.h
   banks/bank_export.cpp banks/bank_export.h
   banks/bank_html.cpp banks/bank_html.h
   banks/moodle_xml_export.cpp banks/moodle_xml_export.h
