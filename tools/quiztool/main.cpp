@@ -60,6 +60,7 @@ void usage() {
                  "                              тест в текстовый файл, XML, веб-страницу,\n"
                  "                              Moodle XML (.moodle.xml) или пакет QTI (.zip)\n"
                  "  quiztool stats ПАПКА [N]    статистика вопросов по протоколам ответов\n"
+                 "  quiztool journal ФАЙЛ       журнал теста станции: ученик, ответы, время\n"
                  "  quiztool import ФАЙЛ КАТАЛОГ [--format moodle|gift|aiken|qti|text]\n"
                  "                 [--overwrite-media]\n"
                  "                              вопросы текстового файла или банка Moodle XML,\n"
@@ -189,7 +190,8 @@ int decode(const std::string& path) {
 
 }  // namespace
 
-int statsCommand(const std::vector<std::string>& args);  // stats_command.cpp
+int statsCommand(const std::vector<std::string>& args);    // stats_command.cpp
+int journalCommand(const std::vector<std::string>& args);  // journal_command.cpp
 
 template <typename F>
 int runGuarded(F&& f) {
@@ -205,6 +207,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // Paths from the command line are UTF-8; the engine holds them as text.
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = textPath(args[i]);
+    if (!args.empty() && args[0] == "journal")
+        return runGuarded([&] { return journalCommand({args.begin() + 1, args.end()}); });
     if (!args.empty() && args[0] == "stats")
         return runGuarded([&] { return statsCommand({args.begin() + 1, args.end()}); });
     if (!args.empty() && args[0] == "export")
