@@ -65,8 +65,7 @@ struct ZipWriter::Deflater {
     bool ready = false;
     Deflater() {
         // Raw deflate (no zlib header), as zip wants it.
-        ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8,
-                             Z_DEFAULT_STRATEGY) == Z_OK;
+        ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Deflater() {
         if (ready) deflateEnd(&stream);
