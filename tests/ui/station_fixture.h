@@ -143,6 +143,7 @@ public:
         start.prefix = [] { return std::string("WORK1@45120377"); };
         const std::string ini = m_dir.path() + "cfg/quizcln.ini";
         start.readSettings = [ini] { return cln::readStationSettingsFile(ini); };
+        start.journalFolder = journalFolder;
         m_flow = std::make_unique<cln::StationFlow>(
             std::move(start), cln::FlowServices{m_pacer, m_messages, m_random, &m_ui->logForm()},
             *m_ui);
@@ -161,6 +162,9 @@ public:
         m_flow.reset();
         m_ui.reset();
     }
+
+    // Where the station keeps the journal of its test; empty: none.
+    std::string journalFolder;
 
     cln::TStartForm* startForm() { return m_ui->startForm(); }
     cln::TMainForm* mainForm() { return m_ui->mainForm(); }
