@@ -27,6 +27,7 @@
 #include "run_form_art.h"
 #include "run_form_grid.h"
 #include "run_form_poller.h"
+#include "run_form_stats.h"
 #include "settings/server_settings.h"
 #include "stay_on_top.h"
 
@@ -75,7 +76,11 @@ TRunForm::TRunForm(RunSession& run, RunFormHost host, Messages& messages, FileDi
       m_host(std::move(host)),
       m_messages(messages),
       m_files(files),
-      m_poller(std::make_unique<RunPoller>([&run] { run.poll(); })) {
+      // The item statistics follow each poll on the same thread.
+      m_poller(std::make_unique<RunPoller>([&run, stats = new LiveStatistics(this)] {
+          run.poll();
+          stats->refresh(run);
+      })) {
     setObjectName(QStringLiteral("RunForm"));
     setWindowTitle(toQt(m_run.caption()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -25,6 +25,7 @@
 #include "run_form.h"
 #include "run_form_art.h"
 #include "run_form_chart.h"
+#include "run_form_stats.h"
 #include "text_viewer.h"
 
 namespace quizora::srv {
@@ -68,6 +69,14 @@ QWidget* TRunForm::buildAnalysisPage() {
     m_showPicBtn->hide();
     m_picStrip->setFixedHeight(m_showPicBtn->sizeHint().height());
 
+    // Figures of the selected question and, for one whose key looks wrong,
+    // the reasons, in red.
+    auto* statsLabel = new QLabel(page);
+    statsLabel->setObjectName(QStringLiteral("StatsLabel"));
+    statsLabel->setWordWrap(true);
+    statsLabel->setTextFormat(Qt::PlainText);
+    statsLabel->hide();
+
     m_detailsCB = new QCheckBox(QStringLiteral("личные результаты (F2)"), page);
     m_detailsCB->setObjectName(QStringLiteral("DetailsCB"));
     m_analysisMemo = new TextViewer(page);
@@ -80,6 +89,7 @@ QWidget* TRunForm::buildAnalysisPage() {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_chartBox);
     layout->addWidget(m_picStrip);
+    layout->addWidget(statsLabel);
     layout->addWidget(m_detailsCB);
     layout->addWidget(m_analysisMemo, 1);
     layout->addLayout(row);
@@ -114,6 +124,17 @@ void TRunForm::refreshAnalysis() {
 void TRunForm::refreshAnalysisView() {
     const AnalysisView& view = m_run.monitor()->view();
     m_chart->setPicture(chartPicture(view));
+    if (const auto* stats = findChild<LiveStatistics*>(QString(), Qt::FindDirectChildrenOnly)) {
+        m_chart->setFlagged(stats->flagged());
+        auto* label = findChild<QLabel*>(QStringLiteral("StatsLabel"));
+        const QString text = toQt(stats->describe(view.selected()));
+        if (label && label->text() != text) {
+            label->setText(text);
+            const bool flagged = text.contains(QLatin1Char('\n'));
+            label->setStyleSheet(flagged ? QStringLiteral("color: #c00000;") : QString());
+            label->setVisible(!text.isEmpty());
+        }
+    }
     // The box grows by the scroll bar's height only while the chart scrolls.
     const int height =
         dpiScaled(kChartHeight) + 2 * m_chartBox->frameWidth() +

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "dpi_scale.h"
@@ -33,6 +34,12 @@ void AnalysisChart::setPicture(ChartPicture picture) {
     update();
 }
 
+void AnalysisChart::setFlagged(std::vector<int> flagged) {
+    if (flagged == m_flagged) return;
+    m_flagged = std::move(flagged);
+    update();
+}
+
 QPoint AnalysisChart::barCentre(int i) const {
     const ChartLayout& l = m_picture.layout;
     return QPoint(dpiScaled(l.barLeft(i) + l.barWidth / 2), dpiScaled(m_picture.levels.level(50)));
@@ -53,6 +60,21 @@ void AnalysisChart::paintEvent(QPaintEvent*) {
             p.fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
                        QColor(r.colour.r, r.colour.g, r.colour.b));
 
+    // A deep red triangle with a black edge at the top of the bar marks a
+    // question whose key looks wrong (the bar's top is pale red at most).
+    const ChartLayout& l = m_picture.layout;
+    const int markTop = m_picture.levels.level(100);
+    for (int q : m_flagged) {
+        if (q < 0 || q >= l.bars) continue;
+        const int centre = l.barLeft(q) + l.barWidth / 2;
+        const int half = std::max(2, std::min(4, l.barWidth / 2));
+        const QPoint mark[3] = {QPoint(centre - half, markTop), QPoint(centre + half, markTop),
+                                QPoint(centre, markTop + 2 * half)};
+        p.setPen(Qt::black);
+        p.setBrush(QColor(200, 0, 0));
+        p.drawPolygon(mark, 3);
+    }
+    p.setBrush(Qt::NoBrush);
     const ChartAxes& a = m_picture.axes;
     p.setPen(Qt::black);
     p.drawLine(a.verticalX, a.verticalTop, a.verticalX, a.verticalBottom);

@@ -28,6 +28,9 @@ public:
     explicit AnalysisChart(QWidget* parent = nullptr);
 
     void setPicture(ChartPicture picture);
+    // Questions whose key looks wrong: a red mark above their bars.
+    void setFlagged(std::vector<int> flagged);
+    const std::vector<int>& flagged() const { return m_flagged; }
     const ChartPicture& picture() const { return m_picture; }
     // The centre of bar i, in the chart's coordinates (for tests and keys).
     QPoint barCentre(int i) const;
@@ -44,6 +47,7 @@ protected:
 
 private:
     ChartPicture m_picture;
+    std::vector<int> m_flagged;
 };
 
 }  // namespace quizora::srv

@@ -11,6 +11,7 @@ target_sources(quizsrv_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/run_form_poller.cpp ${CMAKE_CURRENT_LIST_DIR}/run_form_poller.h
   ${CMAKE_CURRENT_LIST_DIR}/run_form_print.cpp ${CMAKE_CURRENT_LIST_DIR}/run_form_print.h
   ${CMAKE_CURRENT_LIST_DIR}/run_form_results.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_form_stats.cpp ${CMAKE_CURRENT_LIST_DIR}/run_form_stats.h
 )
 target_sources(quizsrv_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/archive_form.cpp ${CMAKE_CURRENT_LIST_DIR}/archive_form.h

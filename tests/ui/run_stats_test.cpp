@@ -1,0 +1,62 @@
+// The item statistics in the session window: while a run goes on, a
+// question whose strong pupils do worse than its weak ones gets a red mark
+// on its bar, and pointing at it shows its figures and the reason.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "run_fixture.h"
+#include "run_form_chart.h"
+
+using namespace quizora;
+using namespace quizora::srv;
+using namespace quizora::testing;
+using ::testing::HasSubstr;
+
+TEST(RunStatsWindowTest, AMiskeyedQuestionIsMarkedWithItsReason) {
+    RunFixture f;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(showAndWait(*f.form));
+    TRunForm& form = *f.form;
+    QTest::mouseClick(child<QPushButton>(&form, "StartBtn"), Qt::LeftButton);
+    ASSERT_TRUE(f.run->started());
+    ASSERT_GE(f.questionTexts().size(), 3u);
+    // Six pupils: the three who answer questions 1 and 3 right get question
+    // 2 wrong, the three others get only question 2 right.
+    for (int p = 0; p < 6; ++p) {
+        const bool strong = p < 3;
+        const std::string n = std::to_string(p);
+        f.writeStation({"WORK" + n + "@" + n, cp("Ученик ") + n, "05:00",
+                        strong ? std::vector<int>{100, 0, 100} : std::vector<int>{0, 100, 0},
+                        f.answers({{0, strong}, {1, !strong}, {2, strong}}), "3133" + n});
+    }
+    form.pollNow();
+    auto* tabs = child<QTabWidget>(&form, "PageControl");
+    tabs->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("AnalysisSheet")));
+
+    auto* chart = child<AnalysisChart>(&form, "ChartImage");
+    EXPECT_EQ(chart->flagged(), std::vector<int>{1});
+    // The mark: deep red at the top of the second bar, none on the first.
+    const QImage image = chart->grab().toImage();
+    const int top = chart->picture().levels.level(100) + 2;
+    const QColor marked = image.pixelColor(chart->barCentre(1).x(), top);
+    const QColor plain = image.pixelColor(chart->barCentre(0).x(), top);
+    EXPECT_EQ(marked, QColor(200, 0, 0));
+    EXPECT_NE(plain, QColor(200, 0, 0));
+
+    auto* label = child<QLabel>(&form, "StatsLabel");
+    QTest::mouseMove(chart, chart->barCentre(1));
+    ASSERT_TRUE(waitUntil([&] { return label->isVisible(); }));
+    EXPECT_THAT(label->text().toStdString(), HasSubstr("Ответили: 6"));
+    EXPECT_THAT(label->text().toStdString(),
+                HasSubstr("Отрицательная дискриминация: сильные ученики отвечают хуже слабых"));
+    // A sound question: its figures, no reason.
+    QTest::mouseMove(chart, chart->barCentre(0));
+    ASSERT_TRUE(
+        waitUntil([&] { return !label->text().contains(QStringLiteral("дискриминация:")); }));
+    EXPECT_THAT(label->text().toStdString(), HasSubstr("дискр. 1.00"));
+}
