@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "archive/answer_log_view.h"
 #include "archive/archive_view.h"
@@ -24,8 +25,10 @@
 #include "run_form_art.h"
 #include "run_form_grid.h"
 #include "run_form_print.h"
+#include "run_form_stats.h"
 #include "settings/server_settings.h"
 #include "spreadsheet/workbooks.h"
+#include "stats/stats_workbook.h"
 
 namespace quizora::srv {
 
@@ -215,8 +218,12 @@ void TRunForm::showLog(const PreparedLog& log) {
 // ---- reports ----
 
 std::vector<std::string> TRunForm::analysisReport() const {
-    return buildAnalysisReport(analysisReportInput(m_run.values(), m_run.monitor()->analysis(),
-                                                   m_run.runTitle(), reportStamp()));
+    AnalysisReportInput in = analysisReportInput(m_run.values(), m_run.monitor()->analysis(),
+                                                 m_run.runTitle(), reportStamp());
+    // The item statistics close the report.
+    if (const auto* stats = findChild<LiveStatistics*>(QString(), Qt::FindDirectChildrenOnly))
+        in.statistics = &stats->statistics();
+    return buildAnalysisReport(in);
 }
 
 void TRunForm::copyReport() {
@@ -275,11 +282,20 @@ void TRunForm::exportWorkbook() {
         } else {
             if (!reportReady(analysisReport(), m_messages)) return {};
             const Analysis& analysis = m_run.monitor()->analysis();
+            // A BIFF2 file holds one sheet: the item statistics go beside.
+            std::shared_ptr<const RunStatistics> stats;
+            if (const auto* live =
+                    findChild<LiveStatistics*>(QString(), Qt::FindDirectChildrenOnly))
+                stats = std::make_shared<const RunStatistics>(live->statistics());
             write = [this, title, questions = analysis.questions(),
-                     results = m_run.monitor()->results(),
-                     sections = m_run.values().sections](const std::string& p) {
+                     results = m_run.monitor()->results(), sections = m_run.values().sections,
+                     stats](const std::string& p) {
                 const QuestionSheetData data{title, questions, results, sections};
-                return exportQuestionWorkbook(p, data, WorkbookTime::now(), m_messages);
+                if (!exportQuestionWorkbook(p, data, WorkbookTime::now(), m_messages)) return false;
+                if (stats)
+                    exportStatisticsWorkbook(statisticsWorkbookName(p), *stats, title,
+                                             WorkbookTime::now(), m_messages);
+                return true;
             };
         }
         return [this, write = std::move(write)] {

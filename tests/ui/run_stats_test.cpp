@@ -1,6 +1,7 @@
 // The item statistics in the session window: while a run goes on, a
 // question whose strong pupils do worse than its weak ones gets a red mark
-// on its bar, and pointing at it shows its figures and the reason.
+// on its bar, and pointing at it shows its figures and the reason; the
+// analysis report and workbook carry the statistics too.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,4 +60,15 @@ TEST(RunStatsWindowTest, AMiskeyedQuestionIsMarkedWithItsReason) {
     ASSERT_TRUE(
         waitUntil([&] { return !label->text().contains(QStringLiteral("дискриминация:")); }));
     EXPECT_THAT(label->text().toStdString(), HasSubstr("дискр. 1.00"));
+
+    // The analysis report ends with the statistics and names the question;
+    // F4 writes the statistics workbook beside the per-question one.
+    f.files.answers.push_back(f.data() + "analysis.txt");
+    child<QPushButton>(&form, "ASaveBtn")->click();
+    ASSERT_TRUE(waitUntil([&] { return f.dir().exists("data/analysis.txt"); }));
+    EXPECT_THAT(f.readData("analysis.txt"), HasSubstr(cp("Возможна ошибка в ключе:")));
+    f.files.answers.push_back(f.data() + "questions.xls");
+    QTest::keyClick(&form, Qt::Key_F4);
+    ASSERT_TRUE(waitUntil([&] { return f.dir().exists("data/questions_stat.xls"); }));
+    EXPECT_TRUE(f.dir().exists("data/questions.xls"));
 }
