@@ -284,6 +284,8 @@ TEST_P(StationExtras, AStationWithTheFeatureAgainstAServerWithout) {
         // Asked once, then left alone for the rest of the run.
         EXPECT_TRUE(m_info->refused());
         EXPECT_EQ(m_old->infoRefused.load(), 1);
+        // Asked for extra time in the background, and told there is none.
+        awaitExtraTimeFetch();
         EXPECT_GE(m_old->extraAsked.load(), 1);
     } else {
         EXPECT_EQ(m_info->writes(), 2);
