@@ -111,6 +111,8 @@ TRunForm::TRunForm(RunSession& run, RunFormHost host, Messages& messages, FileDi
         p.exec();
     };
 
+    if (const auto* stats = findChild<LiveStatistics*>(QString(), Qt::FindDirectChildrenOnly))
+        m_run.setStatistics(&stats->statistics());
     connect(m_poller.get(), &RunPoller::pollFinished, this, &TRunForm::pollFinished);
     m_timer.setInterval(kPollMs);
     m_timer.setSingleShot(true);
@@ -142,6 +144,8 @@ TRunForm::~TRunForm() {
     // A poll still running finishes first; what it brings is not drawn.
     disconnect(m_poller.get(), nullptr, this, nullptr);
     m_poller.reset();
+    // The statistics go with the window; the run may be closed after it.
+    m_run.setStatistics(nullptr);
 }
 
 QWidget* TRunForm::buildRegistrationPage() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "run_fixture.h"
 #include "run_form_chart.h"
@@ -71,4 +72,12 @@ TEST(RunStatsWindowTest, AMiskeyedQuestionIsMarkedWithItsReason) {
     QTest::keyClick(&form, Qt::Key_F4);
     ASSERT_TRUE(waitUntil([&] { return f.dir().exists("data/questions_stat.xls"); }));
     EXPECT_TRUE(f.dir().exists("data/questions.xls"));
+
+    // Closing with the full archive on: the stored web page has them too.
+    child<QToolButton>(&form, "FullArchiveSB")->click();
+    form.reject();
+    ASSERT_TRUE(f.dir().exists("data/DB/2024-05-17_10-15-00.html"));
+    const std::string page = f.readData("DB/2024-05-17_10-15-00.html");
+    EXPECT_THAT(page, HasSubstr("Статистика вопросов:"));
+    EXPECT_THAT(page, HasSubstr("Отрицательная дискриминация"));
 }

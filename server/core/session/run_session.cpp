@@ -19,6 +19,7 @@
 #include "session/crash_protocol.h"
 #include "session/results_database.h"
 #include "spreadsheet/workbooks.h"
+#include "stats/stats_workbook.h"
 #include "text_util.h"
 #include "word_forms.h"
 
@@ -342,8 +343,11 @@ void RunSession::storeWebArchive() {
     WebReportInput input;
     input.shortTitle = m_values.title;
     input.now = now;
-    input.analysis = buildAnalysisReportLines(
-        analysisReportInput(m_values, m_monitor->analysis(), m_request.runTitle, now));
+    AnalysisReportInput analysis =
+        analysisReportInput(m_values, m_monitor->analysis(), m_request.runTitle, now);
+    analysis.statistics = m_statistics;
+    input.analysis = buildAnalysisReportLines(analysis);
+    input.statistics = m_statistics;
     input.participants = webParticipants(
         m_monitor->grid(), [&](const ResultEntry& entry) -> std::optional<ParticipantLog> {
             const std::string name = answerLogName(entry.data);
@@ -364,8 +368,13 @@ void RunSession::storeXlsArchive() {
     const auto& results = m_monitor->results();
     QuestionSheetData data{m_values.title, m_monitor->analysis().questions(), results,
                            m_values.sections};
-    if (auto path = srv::storeXlsArchive(m_request.xlsDir, data, workbookTimeNow(), m_env.messages))
+    const WorkbookTime now = workbookTimeNow();
+    if (auto path = srv::storeXlsArchive(m_request.xlsDir, data, now, m_env.messages)) {
         m_workbook = *path;
+        if (m_statistics)
+            exportStatisticsWorkbook(statisticsWorkbookName(*path), *m_statistics, m_values.title,
+                                     now, m_env.messages);
+    }
 }
 
 }  // namespace quizora::srv

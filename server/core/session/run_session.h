@@ -25,6 +25,8 @@
 
 namespace quizora::srv {
 
+class RunStatistics;
+
 // The main window's hidden panel (Ctrl+Alt+Shift+L).
 class SessionPanel {
 public:
@@ -176,6 +178,11 @@ public:
     const std::string& storedWebPage() const { return m_webPage; }
     const std::string& storedWorkbook() const { return m_workbook; }
 
+    // The item statistics the window keeps of this run, put into the stored
+    // web page and, as a workbook of their own, beside the stored one. The
+    // object must outlive the closing; null leaves them out.
+    void setStatistics(const RunStatistics* stats) { m_statistics = stats; }
+
 private:
     RunSession(RunEnvironment& env, RunRequest request);
     void storeWebArchive();
@@ -195,6 +202,7 @@ private:
     bool m_closed = false;
     std::string m_webPage;
     std::string m_workbook;
+    const RunStatistics* m_statistics = nullptr;
     ExtraTimeGrants m_extraTime;
 };
 
