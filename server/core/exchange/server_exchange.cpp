@@ -178,8 +178,13 @@ ServerExchange::RecordsAndLogs ServerExchange::listRecordsAndLogs() const {
     const std::string result = std::string(kResultKind) + std::to_string(m_session);
     const std::string log = std::string(kLogKind) + std::to_string(m_session);
     for (auto& f : listStampedFiles(m_dir, [&](std::string_view name) {
-             return holdsRunPart(name, result) || holdsRunPart(name, log);
+             return holdsRunPart(name, result) || holdsRunPart(name, log) ||
+                    isInterimOfKind(name, kInfoKind, m_session);
          })) {
+        if (isInterimOfKind(f.name, kInfoKind, m_session)) {
+            out.infos.push_back(std::move(f));
+            continue;
+        }
         const bool record = holdsRunPart(f.name, result);
         if (record && holdsRunPart(f.name, log)) out.logs.push_back(f);
         (record ? out.records : out.logs).push_back(std::move(f));

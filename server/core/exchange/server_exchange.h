@@ -56,7 +56,8 @@ public:
     struct RecordsAndLogs {
         std::vector<StampedFile> records;
         std::vector<StampedFile> logs;
-        std::int64_t listedAfter = 0;  // wallClockNs() before the listing
+        std::vector<StampedFile> infos;  // station info records, running names
+        std::int64_t listedAfter = 0;    // wallClockNs() before the listing
     };
     RecordsAndLogs listRecordsAndLogs() const;
 

@@ -40,7 +40,7 @@ void ResultMonitor::poll() {
         m_collector.collect(listing->records, listing->listedAfter);
         if (!m_collector.results().empty() && onCollected) onCollected(m_collector.results());
     });
-    pollStationInfo();
+    pollStationInfo(listing ? &*listing : nullptr);
     guarded("Ошибка в SortBy"_cp, [&] {
         m_grid.setQuestionCount(m_run.questionCount);
         m_grid.sortAndFill(m_collector.results());
@@ -58,11 +58,14 @@ void ResultMonitor::poll() {
     });
 }
 
-void ResultMonitor::pollStationInfo() {
+void ResultMonitor::pollStationInfo(const ServerExchange::RecordsAndLogs* listing) {
     // The info records only add to the hints: a failure here is no reason
     // for a box on every poll.
     try {
-        m_info.poll(m_run.code);
+        if (listing)
+            m_info.poll(m_run.code, listing->infos, listing->listedAfter);
+        else
+            m_info.poll(m_run.code);
         std::map<std::string, std::vector<std::string>> notes;
         for (const auto& [prefix, info] : m_info.byPrefix()) {
             auto lines = stationInfoNotes(info);

@@ -80,7 +80,8 @@ private:
     template <class Step>
     void guarded(std::string_view failText, Step&& step);
     void updateButtons();
-    void pollStationInfo();
+    // `listing`: the poll's own listing, or nothing to list anew.
+    void pollStationInfo(const ServerExchange::RecordsAndLogs* listing);
 
     ServerExchange& m_exchange;
     const RunValues& m_run;

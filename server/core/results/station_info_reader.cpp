@@ -25,6 +25,11 @@ void StationInfoReader::poll(const std::string& code) {
     const std::int64_t listedAfter = m_clock ? m_clock() : wallClockNs();
     const auto files = listStampedFiles(
         m_dir, [this](std::string_view name) { return isInfoName(name, m_session); });
+    poll(code, files, listedAfter);
+}
+
+void StationInfoReader::poll(const std::string& code, const std::vector<StampedFile>& files,
+                             std::int64_t listedAfter) {
     m_cache.beginPoll();
     std::map<std::string, StationInfo> found;
     for (const StampedFile& file : files) {

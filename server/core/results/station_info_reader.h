@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_stamp.h"
 #include "parsed_file_cache.h"
 #include "station_info.h"
 
@@ -25,6 +26,10 @@ public:
     // code (records headed by another code are another run's). A record that
     // cannot be read now keeps nothing and is tried again next time.
     void poll(const std::string& code);
+    // The same over info records a listing of the folder already gave
+    // (ServerExchange::listRecordsAndLogs), listed after `listedAfter`.
+    void poll(const std::string& code, const std::vector<StampedFile>& files,
+              std::int64_t listedAfter);
 
     // By station prefix.
     const std::map<std::string, StationInfo>& byPrefix() const { return m_byPrefix; }
