@@ -1,4 +1,5 @@
 #include "md5.h"
+#include "md5_steps.h"
 
 #include <cstring>
 
@@ -21,10 +22,6 @@ inline std::uint32_t load32(const std::uint8_t* p) {
 
 }  // namespace
 
-#define QZ_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define QZ_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
-#define QZ_H(x, y, z) ((x) ^ (y) ^ (z))
-#define QZ_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define QZ_STEP(f, a, b, c, d, x, t, s)  \
     (a) += f((b), (c), (d)) + (x) + (t); \
     (a) = rotl((a), (s)) + (b)
@@ -45,73 +42,7 @@ void Md5old::blocks(const std::uint8_t* p, std::size_t count) {
         for (int i = 0; i < 16; ++i) x[i] = load32(p + 4 * i);
         const std::uint32_t aa = a, bb = b, cc = c, dd = d;
 
-        QZ_STEP(QZ_F, a, b, c, d, x[0], 0xd76aa478, 7);
-        QZ_STEP(QZ_F, d, a, b, c, x[1], 0xe8c7b756, 12);
-        QZ_STEP(QZ_F, c, d, a, b, x[2], 0x242070db, 17);
-        QZ_STEP(QZ_F, b, c, d, a, x[3], 0xc1bdceee, 22);
-        QZ_STEP(QZ_F, a, b, c, d, x[4], 0xf57c0faf, 7);
-        QZ_STEP(QZ_F, d, a, b, c, x[5], 0x4787c62a, 12);
-        QZ_STEP(QZ_F, c, d, a, b, x[6], 0xa8304613, 17);
-        QZ_STEP(QZ_F, b, c, d, a, x[7], 0xfd469501, 22);
-        QZ_STEP(QZ_F, a, b, c, d, x[8], 0x698098d8, 7);
-        QZ_STEP(QZ_F, d, a, b, c, x[9], 0x8b44f7af, 12);
-        QZ_STEP(QZ_F, c, d, a, b, x[10], 0xffff5bb1, 17);
-        QZ_STEP(QZ_F, b, c, d, a, x[11], 0x895cd7be, 22);
-        QZ_STEP(QZ_F, a, b, c, d, x[12], 0x6b901122, 7);
-        QZ_STEP(QZ_F, d, a, b, c, x[13], 0xfd987193, 12);
-        QZ_STEP(QZ_F, c, d, a, b, x[14], 0xa679438e, 17);
-        QZ_STEP(QZ_F, b, c, d, a, x[15], 0x49b40821, 22);
-
-        QZ_STEP(QZ_G, a, b, c, d, x[1], 0xf61e2562, 5);
-        QZ_STEP(QZ_G, d, a, b, c, x[6], 0xc040b340, 9);
-        QZ_STEP(QZ_G, c, d, a, b, x[11], 0x265e5a51, 14);
-        QZ_STEP(QZ_G, b, c, d, a, x[0], 0xe9b6c7aa, 20);
-        QZ_STEP(QZ_G, a, b, c, d, x[5], 0xd62f105d, 5);
-        QZ_STEP(QZ_G, d, a, b, c, x[10], 0x02441453, 9);
-        QZ_STEP(QZ_G, c, d, a, b, x[15], 0xd8a1e681, 14);
-        QZ_STEP(QZ_G, b, c, d, a, x[4], 0xe7d3fbc8, 20);
-        QZ_STEP(QZ_G, a, b, c, d, x[9], 0x21e1cde6, 5);
-        QZ_STEP(QZ_G, d, a, b, c, x[14], 0xc33707d6, 9);
-        QZ_STEP(QZ_G, c, d, a, b, x[3], 0xf4d50d87, 14);
-        QZ_STEP(QZ_G, b, c, d, a, x[8], 0x455a14ed, 20);
-        QZ_STEP(QZ_G, a, b, c, d, x[13], 0xa9e3e905, 5);
-        QZ_STEP(QZ_G, d, a, b, c, x[2], 0xfcefa3f8, 9);
-        QZ_STEP(QZ_G, c, d, a, b, x[7], 0x676f02d9, 14);
-        QZ_STEP(QZ_G, b, c, d, a, x[12], 0x8d2a4c8a, 20);
-
-        QZ_STEP(QZ_H, a, b, c, d, x[5], 0xfffa3942, 4);
-        QZ_STEP(QZ_H, d, a, b, c, x[8], 0x8771f681, 11);
-        QZ_STEP(QZ_H, c, d, a, b, x[11], 0x6d9d6122, 16);
-        QZ_STEP(QZ_H, b, c, d, a, x[14], 0xfde5380c, 23);
-        QZ_STEP(QZ_H, a, b, c, d, x[1], 0xa4beea44, 4);
-        QZ_STEP(QZ_H, d, a, b, c, x[4], 0x4bdecfa9, 11);
-        QZ_STEP(QZ_H, c, d, a, b, x[7], 0xf6bb4b60, 16);
-        QZ_STEP(QZ_H, b, c, d, a, x[10], 0xbebfbc70, 23);
-        QZ_STEP(QZ_H, a, b, c, d, x[13], 0x289b7ec6, 4);
-        QZ_STEP(QZ_H, d, a, b, c, x[0], 0xeaa127fa, 11);
-        QZ_STEP(QZ_H, c, d, a, b, x[3], 0xd4ef3085, 16);
-        QZ_STEP(QZ_H, b, c, d, a, x[6], 0x04881d05, 23);
-        QZ_STEP(QZ_H, a, b, c, d, x[9], 0xd9d4d039, 4);
-        QZ_STEP(QZ_H, d, a, b, c, x[12], 0xe6db99e5, 11);
-        QZ_STEP(QZ_H, c, d, a, b, x[15], 0x1fa27cf8, 16);
-        QZ_STEP(QZ_H, b, c, d, a, x[2], 0xc4ac5665, 23);
-
-        QZ_STEP(QZ_I, a, b, c, d, x[0], 0xf4292244, 6);
-        QZ_STEP(QZ_I, d, a, b, c, x[7], 0x432aff97, 10);
-        QZ_STEP(QZ_I, c, d, a, b, x[14], 0xab9423a7, 15);
-        QZ_STEP(QZ_I, b, c, d, a, x[5], 0xfc93a039, 21);
-        QZ_STEP(QZ_I, a, b, c, d, x[12], 0x655b59c3, 6);
-        QZ_STEP(QZ_I, d, a, b, c, x[3], 0x8f0ccc92, 10);
-        QZ_STEP(QZ_I, c, d, a, b, x[10], 0xffeff47d, 15);
-        QZ_STEP(QZ_I, b, c, d, a, x[1], 0x85845dd1, 21);
-        QZ_STEP(QZ_I, a, b, c, d, x[8], 0x6fa87e4f, 6);
-        QZ_STEP(QZ_I, d, a, b, c, x[15], 0xfe2ce6e0, 10);
-        QZ_STEP(QZ_I, c, d, a, b, x[6], 0xa3014314, 15);
-        QZ_STEP(QZ_I, b, c, d, a, x[13], 0x4e0811a1, 21);
-        QZ_STEP(QZ_I, a, b, c, d, x[4], 0xf7537e82, 6);
-        QZ_STEP(QZ_I, d, a, b, c, x[11], 0xbd3af235, 10);
-        QZ_STEP(QZ_I, c, d, a, b, x[2], 0x2ad7d2bb, 15);
-        QZ_STEP(QZ_I, b, c, d, a, x[9], 0xeb86d391, 21);
+        QZ_MD5_STEPS(a, b, c, d, x);
 
         a += aa;
         b += bb;
@@ -128,6 +59,7 @@ void Md5old::blocks(const std::uint8_t* p, std::size_t count) {
 #undef QZ_G
 #undef QZ_H
 #undef QZ_I
+#undef QZ_MD5_STEPS
 #undef QZ_STEP
 
 void Md5old::update(const void* data, std::size_t size) {
