@@ -1,38 +1,10 @@
 #include "exchange/extra_time_poller.h"
 
+#include "exchange/stop_pacer.h"
 #include "exchange/tcp_station_client.h"
 #include "extra_time.h"
 
 namespace quizora::cln {
-
-// Real time whose waits end at once when the poller is destroyed.
-class ExtraTimePoller::StopPacer : public Pacer {
-public:
-    Millis now() override {
-        return std::chrono::duration_cast<Millis>(
-            std::chrono::steady_clock::now().time_since_epoch());
-    }
-    void pause(Millis d) override {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, d, [this] { return m_stop; });
-    }
-    bool closing() override {
-        std::lock_guard lock(m_mutex);
-        return m_stop;
-    }
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-};
 
 ExtraTimePoller::ExtraTimePoller(const TcpStationClient& client, std::string name, Millis period)
     : m_pacer(std::make_unique<StopPacer>()),

@@ -16,6 +16,7 @@
 
 namespace quizora::cln {
 
+class StopPacer;
 class TcpStationClient;
 
 inline constexpr Millis kExtraTimePollPeriod{500};
@@ -37,7 +38,6 @@ public:
     bool waitForFetch(Millis timeout);
 
 private:
-    class StopPacer;
     void run();
 
     std::unique_ptr<StopPacer> m_pacer;

@@ -1,5 +1,7 @@
 #include "exchange/tcp_station_client.h"
 
+#include "exchange/stop_pacer.h"
+
 namespace quizora::cln {
 
 namespace {
@@ -88,39 +90,6 @@ std::optional<std::string> TcpStationClient::del(const std::string& name) {
 }
 
 // ---- ListPoller ----
-
-// Real time whose waits end at once when the thread is told to stop.
-class ListPoller::StopPacer : public Pacer {
-public:
-    Millis now() override {
-        return std::chrono::duration_cast<Millis>(
-            std::chrono::steady_clock::now().time_since_epoch());
-    }
-    void pause(Millis d) override {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, d, [this] { return m_stop; });
-    }
-    bool closing() override {
-        std::lock_guard lock(m_mutex);
-        return m_stop;
-    }
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-    }
-    void reset() {
-        std::lock_guard lock(m_mutex);
-        m_stop = false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-};
 
 ListPoller::ListPoller(std::string host, int port, LogSink* log, net::FrameClientTimings timings)
     : m_host(std::move(host)),

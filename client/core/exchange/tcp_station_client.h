@@ -19,6 +19,8 @@
 
 namespace quizora::cln {
 
+class StopPacer;
+
 class TcpStationClient {
 public:
     TcpStationClient(std::string host, int port, Pacer& pacer, LogSink* log = nullptr,
@@ -81,7 +83,6 @@ public:
     std::optional<std::string> waitForReply(Millis timeout);
 
 private:
-    class StopPacer;
     void run();
 
     std::string m_host;
