@@ -117,12 +117,17 @@ void ListPoller::stop() {
 void ListPoller::run() {
     TcpStationClient client(m_host, m_port, *m_pacer, m_log, m_timings);
     while (!m_pacer->closing()) {
+        std::uint64_t number;
+        {
+            std::lock_guard lock(m_mutex);
+            number = ++m_sent;
+        }
         auto reply = client.list();
         if (reply) {
             {
                 std::lock_guard lock(m_mutex);
                 m_reply = std::move(reply);
-                ++m_replies;
+                m_repliedTo = number;
             }
             m_replied.notify_all();
         }
@@ -137,8 +142,9 @@ std::optional<std::string> ListPoller::lastReply() const {
 
 std::optional<std::string> ListPoller::waitForReply(Millis timeout) {
     std::unique_lock lock(m_mutex);
-    const auto seen = m_replies;
-    if (!m_replied.wait_for(lock, timeout, [&] { return m_replies > seen; })) return std::nullopt;
+    const auto sent = m_sent;
+    if (!m_replied.wait_for(lock, timeout, [&] { return m_repliedTo > sent; }))
+        return std::nullopt;
     return m_reply;
 }
 

@@ -78,8 +78,10 @@ public:
 
     // The last reply; nothing before the first one.
     std::optional<std::string> lastReply() const;
-    // Waits until a reply newer than the call has been stored, or `timeout`
-    // has passed; the reply, if one came.
+    // Waits until a reply to a request sent after the call has been stored,
+    // or `timeout` has passed; the reply, if one came. A request already on
+    // its way at the call may carry the state from before it, so its reply
+    // does not count.
     std::optional<std::string> waitForReply(Millis timeout);
 
 private:
@@ -95,7 +97,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_replied;
     std::optional<std::string> m_reply;
-    std::uint64_t m_replies = 0;
+    std::uint64_t m_sent = 0;         // requests begun
+    std::uint64_t m_repliedTo = 0;    // the number of the request last answered
 };
 
 }  // namespace quizora::cln
