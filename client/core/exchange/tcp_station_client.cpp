@@ -143,8 +143,7 @@ std::optional<std::string> ListPoller::lastReply() const {
 std::optional<std::string> ListPoller::waitForReply(Millis timeout) {
     std::unique_lock lock(m_mutex);
     const auto sent = m_sent;
-    if (!m_replied.wait_for(lock, timeout, [&] { return m_repliedTo > sent; }))
-        return std::nullopt;
+    if (!m_replied.wait_for(lock, timeout, [&] { return m_repliedTo > sent; })) return std::nullopt;
     return m_reply;
 }
 

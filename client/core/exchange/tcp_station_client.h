@@ -97,8 +97,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_replied;
     std::optional<std::string> m_reply;
-    std::uint64_t m_sent = 0;         // requests begun
-    std::uint64_t m_repliedTo = 0;    // the number of the request last answered
+    std::uint64_t m_sent = 0;       // requests begun
+    std::uint64_t m_repliedTo = 0;  // the number of the request last answered
 };
 
 }  // namespace quizora::cln
