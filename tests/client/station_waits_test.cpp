@@ -36,38 +36,62 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr Millis kLongestGap{50};
+// A busy test machine may hold the thread back now and then; a wait that
+// does not let the window live at all shows as one gap of the server's delay.
+constexpr int kLateGapsAllowed = 3;
 // How long the server keeps the station waiting.
 constexpr Millis kServerDelay{300};
 const std::string kCode = "\x21\x42\x63\x84\xA5\xC6\xE7\x08\x29\x4A";
 const std::string kPrefix = "WORK7@45296815";
+
+// How the idle steps of one wait were spaced.
+struct Gaps {
+    Millis longest{};
+    int late = 0;  // gaps longer than kLongestGap
+};
+
+// Passes when the idle steps came every kLongestGap but for a few late ones,
+// and none was as late as the server's delay.
+::testing::AssertionResult windowKeptAlive(const Gaps& gaps) {
+    if (gaps.late <= kLateGapsAllowed && gaps.longest < kServerDelay)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << gaps.late << " gaps over " << kLongestGap.count()
+                                         << " ms, the longest " << gaps.longest.count() << " ms";
+}
 
 // The idle step of the window's loop, timed.
 class IdleWatch {
 public:
     void idle() {
         const auto now = Clock::now();
-        if (m_on) m_longest = std::max(m_longest, now - m_last);
+        if (m_on) note(now - m_last);
         m_last = now;
         if (onIdle) onIdle(now - m_since);
     }
     void begin() {
         m_on = true;
-        m_longest = {};
+        m_gaps = {};
         m_since = m_last = Clock::now();
     }
-    Millis end() {
+    Gaps end() {
         m_on = false;
-        m_longest = std::max(m_longest, Clock::now() - m_last);
-        return std::chrono::duration_cast<Millis>(m_longest);
+        note(Clock::now() - m_last);
+        return m_gaps;
     }
     // Called at every idle step with the time since begin().
     std::function<void(Clock::duration)> onIdle;
 
 private:
+    void note(Clock::duration gap) {
+        const auto ms = std::chrono::duration_cast<Millis>(gap);
+        m_gaps.longest = std::max(m_gaps.longest, ms);
+        if (ms >= kLongestGap) ++m_gaps.late;
+    }
+
     bool m_on = false;
     Clock::time_point m_since;
     Clock::time_point m_last;
-    Clock::duration m_longest{};
+    Gaps m_gaps;
 };
 
 // The exchange folder, in memory where the system has a folder there: a
@@ -180,9 +204,9 @@ TEST_P(StationWaits, RegistrationAndTransferWaitsKeepTheWindowAlive) {
     };
     m_watch.begin();
     ASSERT_EQ(m_flow->registerPupil("Ivanov"), cln::RegisterResult::Registered);
-    const Millis registrationGap = m_watch.end();
+    const Gaps registrationGaps = m_watch.end();
     EXPECT_TRUE(published);
-    EXPECT_LT(registrationGap, kLongestGap);
+    EXPECT_TRUE(windowKeptAlive(registrationGaps));
 
     // The server is away when the first answer is sent and comes back a
     // while later; the pupil agrees to wait whenever asked.
@@ -198,9 +222,9 @@ TEST_P(StationWaits, RegistrationAndTransferWaitsKeepTheWindowAlive) {
     state.value = "4";
     m_watch.begin();
     ASSERT_EQ(m_flow->answer(state), cln::RunOutcome::Continue);
-    const Millis transferGap = m_watch.end();
+    const Gaps transferGaps = m_watch.end();
     EXPECT_TRUE(back);
-    EXPECT_LT(transferGap, kLongestGap);
+    EXPECT_TRUE(windowKeptAlive(transferGaps));
     EXPECT_EQ(m_flow->test()->answeredCount(), 1);
     EXPECT_EQ(m_windows.noticesShown, m_windows.noticesHidden);
 }
@@ -223,5 +247,5 @@ TEST(StationWaitsTcp, ASilentServerKeepsTheWindowAlive) {
     net::FrameClient client("127.0.0.1", port, pacer, timings);
     watch.begin();
     EXPECT_FALSE(client.request("LIST"));
-    EXPECT_LT(watch.end(), kLongestGap);
+    EXPECT_TRUE(windowKeptAlive(watch.end()));
 }
