@@ -143,6 +143,29 @@ TEST_F(TcpHostileTest, ADripCannotKeepARequestAlive) {
     EXPECT_EQ(ping.receive(), "ACCP");
 }
 
+// A station that gives up on a large file and goes away while it is being
+// sent: the server notices a broken connection and goes on serving; the
+// system's default answer to writing into it would end the whole program.
+TEST_F(TcpHostileTest, AStationLeavingDuringAFileLeavesTheServerServing) {
+    open({});
+    m_dir.write("test.0", std::string(8 * 1024 * 1024, 'b'));
+    setTable(formatActiveTest({0, kCode, "Algebra", 20}));
+    for (int round = 0; round < 5; ++round) {
+        RawClient leaving(m_port);
+        leaving.send(net::encodeFrame("FGETtest.0"));
+        net::SocketStream stream(leaving.socket, Millis{10000});
+        char first[64];
+        ASSERT_TRUE(stream.readExact(first, sizeof first));
+        // Closed with most of the file unread: the peer answers further
+        // bytes with a reset.
+        leaving.socket.set_option(asio::socket_base::linger(true, 0));
+        leaving.socket.close();
+    }
+    RawClient next(m_port);
+    next.send(net::encodeFrame("PING"));
+    EXPECT_EQ(next.receive(), "ACCP");
+}
+
 TEST_F(TcpHostileTest, AtTheLimitTheOldestConnectionGivesWay) {
     ListenerOptions options;
     options.silence = Millis{60000};

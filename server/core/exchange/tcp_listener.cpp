@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <array>
 #include <asio/executor_work_guard.hpp>
@@ -44,6 +46,17 @@ std::size_t raiseDescriptorLimit() {
     }
     if (lim.rlim_cur == RLIM_INFINITY) return 1u << 20;
     return static_cast<std::size_t>(lim.rlim_cur);
+}
+
+// A file goes out with sendfile, which, unlike the socket writes, cannot be
+// told to leave the broken-pipe signal out: a station that goes away in the
+// middle of a file would end the whole program. The signal is ignored so
+// that the write fails with EPIPE and the connection is dropped; a handler
+// the program set itself is left in place.
+void ignoreBrokenPipe() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
 }
 
 // Scratch space for reads, one per pool thread: a connection's buffer grows
@@ -528,6 +541,7 @@ bool TcpListener::open(int port) {
     m_impl->port = port;
     if (port < 0 || port > 65535) return false;
 
+    ignoreBrokenPipe();
     auto& shared = *m_impl->shared;
     const std::size_t descriptors = raiseDescriptorLimit();
     std::size_t limit =
