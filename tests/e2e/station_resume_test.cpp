@@ -108,8 +108,19 @@ Outcome classroom(bool tcp, const std::string& root, int killAfter) {
         first.insert(first.end(), {"--kill-after", std::to_string(killAfter)});
         EXPECT_EQ(waitFor(spawn(first, root + "killed.log")), -SIGKILL)
             << readText(root + "killed.log");
-        // The journal the killed station left.
-        EXPECT_FALSE(quizora::listFiles(root + "journal/station1/").empty());
+        // The journal the killed station left, as the teacher reads it.
+        const auto journals = quizora::listFiles(root + "journal/station1/");
+        EXPECT_FALSE(journals.empty());
+        if (!journals.empty()) {
+            const std::string shown = root + "journal.txt";
+            EXPECT_EQ(waitFor(spawn({QUIZTOOL, "journal", root + "journal/station1/" + journals[0]},
+                                    shown)),
+                      0);
+            const std::string text = readText(shown);
+            EXPECT_THAT(text, ::testing::HasSubstr("Ученик: Ученик 1\n"));
+            EXPECT_THAT(text,
+                        ::testing::HasSubstr("ответов " + std::to_string(killAfter) + " из 8"));
+        }
     }
     EXPECT_EQ(waitFor(spawn(station, root + "station.log")), 0) << readText(root + "station.log");
     EXPECT_EQ(waitFor(runner), 0) << readText(root + "server.log");
