@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -209,7 +210,12 @@ TEST(RunJournal, OldJournalsAreRemovedAfterAWeek) {
     make("six-days.2.jnl", std::chrono::hours(24 * 6));
     make("eight-days.3.jnl", std::chrono::hours(24 * 8));
     make("other-file.txt", std::chrono::hours(24 * 30));
+    ASSERT_TRUE(makeDir(dir.path() + "declined"));
+    make("declined/kept.4.jnl", std::chrono::hours(24 * 6));
+    make("declined/old.5.jnl", std::chrono::hours(24 * 8));
     removeOldJournals(dir.path(), now);
+    EXPECT_TRUE(fileExists(dir.path() + "declined/kept.4.jnl"));
+    EXPECT_FALSE(fileExists(dir.path() + "declined/old.5.jnl"));
     EXPECT_TRUE(fileExists(dir.path() + "fresh.1.jnl"));
     EXPECT_TRUE(fileExists(dir.path() + "six-days.2.jnl"));
     EXPECT_FALSE(fileExists(dir.path() + "eight-days.3.jnl"));
@@ -217,6 +223,40 @@ TEST(RunJournal, OldJournalsAreRemovedAfterAWeek) {
     const auto listed = listJournals(dir.path());
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_THAT(listed[0].path, HasSubstr("fresh"));
+}
+
+// A journal the pupil chose not to continue leaves the folder that is
+// offered, both slots under their own names and with their own times.
+TEST(RunJournal, ADeclinedJournalIsSetAsideWhole) {
+    TempDir dir;
+    const Journal j = sampleJournal();
+    const std::string folder = dir.path() + "journal/";
+    RunJournal journal(folder, j.server, j.prefix, j.setup, [] { return 77; });
+    journal.save(j.run);
+    journal.save(j.run);
+    RunJournal other(folder, j.server, "OTHER@1", j.setup, [] { return 77; });
+    other.save(j.run);
+    const auto written = listJournals(folder);
+    ASSERT_EQ(written.size(), 3u);
+
+    ASSERT_TRUE(setJournalAside(folder, j.prefix, j.setup.session));
+    const auto left = listJournals(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path, other.path());
+    const auto aside = listJournals(folder + "declined/");
+    ASSERT_EQ(aside.size(), 2u);
+    for (const auto& file : aside) {
+        const JournalRead read = readJournalFile(file.path);
+        ASSERT_TRUE(read.journal) << read.problem;
+        EXPECT_EQ(read.journal->prefix, j.prefix);
+        const auto before = std::find_if(written.begin(), written.end(), [&](const JournalFile& w) {
+            return w.path.substr(folder.size()) == file.path.substr(folder.size() + 9);
+        });
+        ASSERT_NE(before, written.end()) << file.path;
+        EXPECT_EQ(before->written, file.written);
+    }
+    // Nothing left to move is no failure.
+    EXPECT_TRUE(setJournalAside(folder, j.prefix, j.setup.session));
 }
 
 }  // namespace

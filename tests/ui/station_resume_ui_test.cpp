@@ -89,4 +89,35 @@ TEST(StationResumeUi, StartedAgainItAsksOnceAndShowsTheNextQuestion) {
     EXPECT_TRUE(cln::listJournals(s.journalFolder).empty());
 }
 
+// No: the registration window, as at any start; the journal is kept for
+// the teacher but the question is not asked at the next start.
+TEST(StationResumeUi, NoIsAnsweredOnce) {
+    StationFixture s;
+    s.journalFolder = s.dir().path() + "journal/";
+    ASSERT_TRUE(s.server().announce(s.makeTest("t", "Сложение", 10, numbers()), 4));
+    s.writeSettings({});
+    ASSERT_TRUE(s.startStation());
+    ASSERT_TRUE(s.waitForTest("Сложение"));
+    s.registerAs("Петров");
+    ASSERT_TRUE(s.mainForm());
+    answerRightly(s.mainForm());
+    s.stopStation();
+
+    s.messages().answers = {false};
+    ASSERT_TRUE(s.startStation());
+    ASSERT_EQ(s.messages().texts().size(), 1u);
+    EXPECT_THAT(s.messages().texts()[0], HasSubstr(cp("Продолжить тест")));
+    ASSERT_TRUE(s.startForm());
+    EXPECT_TRUE(s.startForm()->isVisible());
+    EXPECT_FALSE(s.mainForm() && s.mainForm()->isVisible());
+    EXPECT_TRUE(cln::listJournals(s.journalFolder).empty());
+    EXPECT_EQ(cln::listJournals(s.journalFolder + "declined/").size(), 2u);
+    s.stopStation();
+
+    ASSERT_TRUE(s.startStation());
+    EXPECT_EQ(s.messages().texts().size(), 1u);
+    ASSERT_TRUE(s.startForm());
+    EXPECT_TRUE(s.startForm()->isVisible());
+}
+
 }  // namespace

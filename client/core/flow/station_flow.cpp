@@ -131,7 +131,11 @@ void StationFlow::offerToContinue() {
                                      std::string(
                                          ") не был закончен.\r\nПродолжить тест с того "
                                          "места, где он прервался?"_cp);
-        if (!m_messages.ask(question)) return;
+        if (!m_messages.ask(question)) {
+            // Asked once: the journal stays for the teacher, set aside.
+            setJournalAside(folder, journal.prefix, journal.setup.session);
+            return;
+        }
         m_registration->continueRun(journal.setup, journal.prefix);
         beginTest(&journal);
         return;

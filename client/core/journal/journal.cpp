@@ -389,8 +389,25 @@ std::vector<JournalFile> listJournals(const std::string& folder) {
 }
 
 void removeOldJournals(const std::string& folder, std::chrono::system_clock::time_point now) {
-    for (const auto& file : listJournals(folder))
-        if (file.written < now - kJournalKeep) removeFile(file.path);
+    for (const std::string& where :
+         {folder, withSlash(folder) + std::string(kDeclinedJournalFolder)})
+        for (const auto& file : listJournals(where))
+            if (file.written < now - kJournalKeep) removeFile(file.path);
+}
+
+bool setJournalAside(const std::string& folder, std::string_view prefix, int session) {
+    const std::string aside = withSlash(folder) + std::string(kDeclinedJournalFolder);
+    if (!makeDirs(aside)) return false;
+    bool ok = true;
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string name = journalFileName(prefix, session, slot);
+        const std::string from = withSlash(folder) + name;
+        if (!fileExists(from)) continue;
+        // The written time stays the file's own, so the week counts from the
+        // last save, not from the pupil's answer.
+        if (!renameFile(from, aside + name)) ok = false;
+    }
+    return ok;
 }
 
 std::string stationJournalFolder() {

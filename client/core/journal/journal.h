@@ -83,8 +83,16 @@ struct JournalFile {
 };
 // The journals of a folder, newest first.
 std::vector<JournalFile> listJournals(const std::string& folder);
-// Removes journals last written before `now - kJournalKeep`.
+// Removes journals last written before `now - kJournalKeep`, those set
+// aside included.
 void removeOldJournals(const std::string& folder, std::chrono::system_clock::time_point now);
+
+// Journals a pupil chose not to continue move to this subfolder under
+// their own names: kept for the teacher like any other, never offered again.
+inline constexpr std::string_view kDeclinedJournalFolder = "declined/";
+// Moves both slots of the run's journal there; false when a slot that
+// exists could not be moved.
+bool setJournalAside(const std::string& folder, std::string_view prefix, int session);
 
 // Where the journals live: the program's folder in a portable install, else
 // $XDG_DATA_HOME/quizora/journal/ (~/.local/share/quizora/journal/).
