@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 
@@ -531,6 +532,20 @@ TEST(PngToBmp, ColourTypesAndFiltersBecomeTheSamePixels) {
          png(3, 1, 1, 3, std::string("\0\xA0", 2), std::string("\0\0\0\xFF\xFF\xFF", 6)),
          {"ffffff", "000000", "ffffff"}},
         {"grey, 16 bit, Paeth", png(1, 1, 16, 0, std::string("\x04\x80\x01", 3)), {"808080"}},
+        // Interlaced 3x3: of the seven passes the 2nd and 3rd are empty; the
+        // others hold (0,0) | (2,0) | (0,2) (2,2) | (1,0), (1,2) | the row y=1.
+        {"grey, interlaced",
+         png(3, 3, 8, 0,
+             std::string("\0\x10"
+                         "\0\x30"
+                         "\0\x70\x90"
+                         "\0\x20"
+                         "\0\x80"
+                         "\0\x40\x50\x60",
+                         15),
+             "", 1),
+         {"101010", "202020", "303030", "404040", "505050", "606060", "707070", "808080",
+          "909090"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,10 +554,37 @@ TEST(PngToBmp, ColourTypesAndFiltersBecomeTheSamePixels) {
         EXPECT_EQ(pictureKind(*bmp), "BMP");
         EXPECT_EQ(bmpPixels(*bmp), c.pixels);
     }
-    EXPECT_FALSE(pngToBmp(png(1, 1, 8, 2, std::string("\0\0\0\0", 4), "", 1))) << "interlaced";
+    EXPECT_FALSE(pngToBmp(png(1, 1, 8, 2, std::string("\0\0\0\0", 4), "", 2))) << "interlace 2";
+    EXPECT_FALSE(pngToBmp(png(3, 3, 8, 0, std::string(14, '\0'), "", 1))) << "a pass cut short";
     EXPECT_FALSE(pngToBmp(png(4096, 4096, 8, 2, std::string(4, '\0')))) << "too large";
     EXPECT_FALSE(pngToBmp(png(2, 2, 8, 2, std::string(3, '\0')))) << "rows missing";
     EXPECT_FALSE(pngToBmp("\x89PNG\r\n\x1A\n garbage"));
+}
+
+// Pictures written by another program: the interlaced one gives the same
+// pixels as the plain one; with transparency, within one step of that
+// program's own blend on white.
+TEST(PngToBmp, InterlacedPicturesOfAnotherProgram) {
+    const auto pixelsOf = [](const std::string& name) {
+        const auto bmp = pngToBmp(fixture(name));
+        EXPECT_TRUE(bmp) << name;
+        return bmp ? bmpPixels(*bmp) : std::vector<std::string>{};
+    };
+    const auto plain = pixelsOf("png-plain.png");
+    ASSERT_EQ(plain.size(), 13u * 11u);
+    EXPECT_EQ(pixelsOf("png-interlaced.png"), plain);
+
+    const auto blended = pixelsOf("png-interlaced-alpha.png");
+    const auto expected = pixelsOf("png-alpha-on-white.png");
+    ASSERT_EQ(blended.size(), expected.size());
+    for (std::size_t i = 0; i < blended.size(); ++i)
+        for (std::size_t c = 0; c < 6; c += 2) {
+            const int ours = std::stoi(blended[i].substr(c, 2), nullptr, 16);
+            const int theirs = std::stoi(expected[i].substr(c, 2), nullptr, 16);
+            EXPECT_LE(std::abs(ours - theirs), 1) << i << ": " << blended[i] << " " << expected[i];
+        }
+    // Not all white: the transparency was blended, not dropped.
+    EXPECT_NE(blended, std::vector<std::string>(blended.size(), "ffffff"));
 }
 
 TEST(MoodleXmlImport, PngPictureBecomesBmp) {

@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace quizora::srv {
@@ -31,6 +33,60 @@ int paeth(int a, int b, int c) {
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
     return pb <= pc ? b : c;
+}
+
+// Where the pixels of one pass of the picture lie: every dx-th column from
+// x0, every dy-th row from y0. A plain picture is one pass over all; an
+// interlaced one is seven (Adam7), each stored and filtered on its own.
+struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+    std::uint32_t width(std::uint32_t whole) const {
+        return whole > x0 ? (whole - x0 + dx - 1) / dx : 0;
+    }
+    std::uint32_t height(std::uint32_t whole) const {
+        return whole > y0 ? (whole - y0 + dy - 1) / dy : 0;
+    }
+};
+constexpr Pass kWholeImage[] = {{0, 0, 1, 1}};
+constexpr Pass kAdam7Passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// Undoes the row filters of `rows` rows in place (each row its filter byte,
+// then rowBytes bytes); false on an unknown filter.
+bool unfilterRows(unsigned char* data, std::size_t rowBytes, std::uint32_t rows, std::size_t bpp) {
+    std::vector<unsigned char> prev(rowBytes, 0);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        unsigned char* row = data + y * (rowBytes + 1);
+        const int filter = row[0];
+        unsigned char* px = row + 1;
+        for (std::size_t x = 0; x < rowBytes; ++x) {
+            const int a = x >= bpp ? px[x - bpp] : 0;
+            const int b = prev[x];
+            const int c = x >= bpp ? prev[x - bpp] : 0;
+            int v = px[x];
+            switch (filter) {
+                case 0:
+                    break;
+                case 1:
+                    v += a;
+                    break;
+                case 2:
+                    v += b;
+                    break;
+                case 3:
+                    v += (a + b) / 2;
+                    break;
+                case 4:
+                    v += paeth(a, b, c);
+                    break;
+                default:
+                    return false;
+            }
+            px[x] = static_cast<unsigned char>(v & 0xFF);
+        }
+        std::copy(px, px + rowBytes, prev.begin());
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,7 +121,7 @@ std::optional<std::string> pngToBmp(std::string_view png) {
         at += 12 + length;
     }
     static constexpr int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
-    if (width == 0 || height == 0 || interlace != 0 || colour < 0 || colour > 6 ||
+    if (width == 0 || height == 0 || interlace > 1 || colour < 0 || colour > 6 ||
         kChannels[colour] == 0 || static_cast<long long>(width) * height > kMaxPngPixels)
         return std::nullopt;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return std::nullopt;
@@ -74,48 +130,21 @@ std::optional<std::string> pngToBmp(std::string_view png) {
 
     const int channels = kChannels[colour];
     const std::size_t bitsPerPixel = static_cast<std::size_t>(channels) * depth;
-    const std::size_t rowBytes = (width * bitsPerPixel + 7) / 8;
     const std::size_t bpp = std::max<std::size_t>(1, bitsPerPixel / 8);
-    std::vector<unsigned char> raw((rowBytes + 1) * height);
+    auto rowBytesOf = [&](std::uint32_t w) { return (w * bitsPerPixel + 7) / 8; };
+    const std::span<const Pass> passes =
+        interlace ? std::span<const Pass>(kAdam7Passes) : std::span<const Pass>(kWholeImage);
+    std::size_t rawBytes = 0;
+    for (const Pass& p : passes) {
+        const std::uint32_t w = p.width(width), h = p.height(height);
+        if (w > 0 && h > 0) rawBytes += (rowBytesOf(w) + 1) * h;
+    }
+    std::vector<unsigned char> raw(rawBytes);
     uLongf rawSize = static_cast<uLongf>(raw.size());
     if (uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.data()),
                    static_cast<uLong>(idat.size())) != Z_OK ||
         rawSize != raw.size())
         return std::nullopt;
-
-    // Undo the row filters in place.
-    std::vector<unsigned char> prev(rowBytes, 0);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        unsigned char* row = raw.data() + y * (rowBytes + 1);
-        const int filter = row[0];
-        unsigned char* px = row + 1;
-        for (std::size_t x = 0; x < rowBytes; ++x) {
-            const int a = x >= bpp ? px[x - bpp] : 0;
-            const int b = prev[x];
-            const int c = x >= bpp ? prev[x - bpp] : 0;
-            int v = px[x];
-            switch (filter) {
-                case 0:
-                    break;
-                case 1:
-                    v += a;
-                    break;
-                case 2:
-                    v += b;
-                    break;
-                case 3:
-                    v += (a + b) / 2;
-                    break;
-                case 4:
-                    v += paeth(a, b, c);
-                    break;
-                default:
-                    return std::nullopt;
-            }
-            px[x] = static_cast<unsigned char>(v & 0xFF);
-        }
-        std::copy(px, px + rowBytes, prev.begin());
-    }
 
     // Samples of one pixel as 8-bit values.
     auto sample = [&](const unsigned char* px, std::uint32_t x, int channel) -> int {
@@ -125,6 +154,50 @@ std::optional<std::string> pngToBmp(std::string_view png) {
         const int v = (px[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
         return colour == 3 ? v : v * 255 / ((1 << depth) - 1);
     };
+
+    // Every pass's pixels to their places in the whole picture, as BGR on
+    // white, top row first.
+    std::vector<unsigned char> bgr(static_cast<std::size_t>(width) * height * 3);
+    unsigned char* data = raw.data();
+    for (const Pass& p : passes) {
+        const std::uint32_t w = p.width(width), h = p.height(height);
+        if (w == 0 || h == 0) continue;
+        const std::size_t rowBytes = rowBytesOf(w);
+        if (!unfilterRows(data, rowBytes, h, bpp)) return std::nullopt;
+        for (std::uint32_t j = 0; j < h; ++j) {
+            const unsigned char* px = data + j * (rowBytes + 1) + 1;
+            const std::uint32_t y = p.y0 + j * p.dy;
+            for (std::uint32_t i = 0; i < w; ++i) {
+                int r = 0, g = 0, b = 0, alpha = 255;
+                if (colour == 3) {
+                    const std::size_t k = static_cast<std::size_t>(sample(px, i, 0));
+                    if (k * 3 + 2 >= palette.size()) return std::nullopt;
+                    r = static_cast<unsigned char>(palette[k * 3]);
+                    g = static_cast<unsigned char>(palette[k * 3 + 1]);
+                    b = static_cast<unsigned char>(palette[k * 3 + 2]);
+                    if (k < alphas.size()) alpha = static_cast<unsigned char>(alphas[k]);
+                } else if (colour == 0 || colour == 4) {
+                    r = g = b = sample(px, i, 0);
+                    if (colour == 4) alpha = sample(px, i, 1);
+                } else {
+                    r = sample(px, i, 0);
+                    g = sample(px, i, 1);
+                    b = sample(px, i, 2);
+                    if (colour == 6) alpha = sample(px, i, 3);
+                }
+                // Transparent parts on white, as a page shows them.
+                auto onWhite = [&](int v) {
+                    return static_cast<unsigned char>((v * alpha + 255 * (255 - alpha)) / 255);
+                };
+                unsigned char* out =
+                    bgr.data() + (static_cast<std::size_t>(y) * width + p.x0 + i * p.dx) * 3;
+                out[0] = onWhite(b);
+                out[1] = onWhite(g);
+                out[2] = onWhite(r);
+            }
+        }
+        data += (rowBytes + 1) * h;
+    }
 
     const std::uint32_t stride = (width * 3 + 3) & ~3u;
     const std::uint32_t imageSize = stride * height;
@@ -147,33 +220,9 @@ std::optional<std::string> pngToBmp(std::string_view png) {
     le32(bmp, 0);
     for (std::uint32_t k = 0; k < height; ++k) {
         const std::uint32_t y = height - 1 - k;  // BMP rows go bottom up
-        const unsigned char* px = raw.data() + y * (rowBytes + 1) + 1;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            int r = 0, g = 0, b = 0, alpha = 255;
-            if (colour == 3) {
-                const std::size_t i = static_cast<std::size_t>(sample(px, x, 0));
-                if (i * 3 + 2 >= palette.size()) return std::nullopt;
-                r = static_cast<unsigned char>(palette[i * 3]);
-                g = static_cast<unsigned char>(palette[i * 3 + 1]);
-                b = static_cast<unsigned char>(palette[i * 3 + 2]);
-                if (i < alphas.size()) alpha = static_cast<unsigned char>(alphas[i]);
-            } else if (colour == 0 || colour == 4) {
-                r = g = b = sample(px, x, 0);
-                if (colour == 4) alpha = sample(px, x, 1);
-            } else {
-                r = sample(px, x, 0);
-                g = sample(px, x, 1);
-                b = sample(px, x, 2);
-                if (colour == 6) alpha = sample(px, x, 3);
-            }
-            // Transparent parts on white, as a page shows them.
-            auto onWhite = [&](int v) {
-                return static_cast<char>((v * alpha + 255 * (255 - alpha)) / 255);
-            };
-            bmp += onWhite(b);
-            bmp += onWhite(g);
-            bmp += onWhite(r);
-        }
+        bmp.append(
+            reinterpret_cast<const char*>(bgr.data()) + static_cast<std::size_t>(y) * width * 3,
+            static_cast<std::size_t>(width) * 3);
         bmp.append(stride - width * 3, '\0');
     }
     return bmp;

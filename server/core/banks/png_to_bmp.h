@@ -11,9 +11,9 @@ namespace quizora::srv {
 // A picture larger than this many pixels is not converted.
 inline constexpr long long kMaxPngPixels = 4LL * 1024 * 1024;
 
-// A 24-bit BMP of a non-interlaced PNG (any colour type, bit depths 1 to
-// 16); transparent parts become white. Nothing for an interlaced,
-// damaged or oversized picture.
+// A 24-bit BMP of a PNG (any colour type, bit depths 1 to 16, plain or
+// interlaced); transparent parts become white. Nothing for a damaged or
+// oversized picture.
 std::optional<std::string> pngToBmp(std::string_view png);
 
 }  // namespace quizora::srv
