@@ -18,69 +18,22 @@
 #include <thread>
 #include <vector>
 
+#include "../child_process.h"
 #include "../hostile_crowd.h"
 #include "../temp_dir.h"
 #include "cp1251.h"
 #include "file_util.h"
 
 using quizora::testing::HostileCrowd;
+using quizora::testing::readText;
+using quizora::testing::spawnProcess;
 using quizora::testing::TempDir;
+using quizora::testing::waitForPort;
+using quizora::testing::waitForProcess;
 
 namespace {
 
 constexpr int kStations = 20;
-
-// Children share one private runtime folder per test, so that runs of tests
-// that go on at the same time never meet in the shared running-test table.
-pid_t spawn(std::vector<std::string> argv, const std::string& output) {
-    const std::string runtime = std::filesystem::path(output).parent_path().string() + "/run";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        FILE* out = std::freopen(output.c_str(), "w", stdout);
-        if (!out) ::_exit(126);
-        ::dup2(::fileno(stdout), 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit code; -1 for a child that did not end within its bound (it is
-// killed, so that a stalled run fails with its logs instead of hanging).
-int waitFor(pid_t pid, std::chrono::seconds bound = std::chrono::seconds{120}) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readText(const std::string& path) {
-    return quizora::readFile(path).value_or("");
-}
-
-// The port a runner told 0 reports in its log; 0 when it never does.
-int waitForPort(const std::string& log) {
-    for (int i = 0; i < 300; ++i) {
-        std::smatch m;
-        std::string text = readText(log);
-        if (std::regex_search(text, m, std::regex(R"(TCP: порт (\d+))"))) return std::stoi(m[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
 
 // "Ученик 7 [...]: ..., результат станции 85, ..." → 7 → 85.
 std::map<int, int> simulatorScores(const std::string& log) {
@@ -110,21 +63,25 @@ TEST(ClassroomUnderAttack, AnnouncersAndIdleConnectionsDoNotKeepTheClassOut) {
     const std::string root = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests";
     // Bounds that a run served as it should stays far below, and that end a
     // run the attack has stalled soon enough.
-    pid_t runner = spawn({QUIZRUN, root, "03-fizika", "--data", data, "--tcp", "0", "--wait",
-                          std::to_string(kStations), "--register-seconds", "20", "--limit", "30"},
-                         dir.path() + "server.log");
-    const int port = waitForPort(dir.path() + "server.log");
-    ASSERT_NE(port, 0) << readText(dir.path() + "server.log");
+    pid_t runner =
+        spawnProcess({QUIZRUN, root, "03-fizika", "--data", data, "--tcp", "0", "--wait",
+                      std::to_string(kStations), "--register-seconds", "20", "--limit", "30"},
+                     dir.path() + "server.log");
+    const std::string portText = waitForPort(dir.path() + "server.log");
+    ASSERT_FALSE(portText.empty()) << readText(dir.path() + "server.log");
+    const int port = std::stoi(portText);
 
     HostileCrowd announcers(
         {port, 8, quizora::testing::frameHeader(64 * 1024 * 1024), std::chrono::seconds{2}});
     HostileCrowd idle({port, 1000, "", std::chrono::milliseconds{0}});
-    const int simulated = waitFor(
-        spawn({QUIZSIM, "--tcp", "127.0.0.1:" + std::to_string(port), "--stations",
-               std::to_string(kStations), "--pace", "50", "--accuracy", "0.7", "--later", "0.2",
-               "--give-up", "2", "--time-out", "2", "--seed", "11", "--register-wait", "20"},
-              dir.path() + "stations.log"));
-    const int served = waitFor(runner);
+    const int simulated =
+        waitForProcess(spawnProcess({QUIZSIM, "--tcp", "127.0.0.1:" + std::to_string(port),
+                                     "--stations", std::to_string(kStations), "--pace", "50",
+                                     "--accuracy", "0.7", "--later", "0.2", "--give-up", "2",
+                                     "--time-out", "2", "--seed", "11", "--register-wait", "20"},
+                                    dir.path() + "stations.log"),
+                       std::chrono::seconds{120});
+    const int served = waitForProcess(runner);
     const std::string stationLog = readText(dir.path() + "stations.log");
     EXPECT_EQ(simulated, 0) << stationLog;
     EXPECT_EQ(served, 0) << readText(dir.path() + "server.log");

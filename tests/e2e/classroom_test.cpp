@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../child_process.h"
 #include "../temp_dir.h"
 #include "cp1251.h"
 #include "file_util.h"
@@ -23,53 +24,15 @@
 #include "test_dir.h"
 #include "text_util.h"
 
+using quizora::testing::readText;
+using quizora::testing::spawnProcess;
 using quizora::testing::TempDir;
+using quizora::testing::waitForPort;
+using quizora::testing::waitForProcess;
 
 namespace {
 
 constexpr int kStations = 20;
-
-// Children share one private runtime folder per test, so runs of tests that
-// go on at the same time never meet in the shared running-test table.
-pid_t spawn(std::vector<std::string> argv, const std::string& output) {
-    const std::string runtime = std::filesystem::path(output).parent_path().string() + "/run";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        FILE* out = std::freopen(output.c_str(), "w", stdout);
-        if (!out) ::_exit(126);
-        ::dup2(::fileno(stdout), 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readText(const std::string& path) {
-    return quizora::readFile(path).value_or("");
-}
-
-// The port a runner told 0 reports in its log; empty when it never does.
-std::string waitForPort(const std::string& log) {
-    for (int i = 0; i < 300; ++i) {
-        std::smatch m;
-        std::string text = readText(log);
-        if (std::regex_search(text, m, std::regex(R"(TCP: порт (\d+))"))) return m[1];
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
-}
 
 // How stations reach a runner: the folder, or the port from its log.
 std::vector<std::string> stationLink(bool tcp, const std::string& exchange,
@@ -131,7 +94,7 @@ TEST_P(Classroom, EveryPupilArrivesWithTheScoreTheAnswersEarn) {
                                        "--limit",
                                        "120"};
     if (tcp) server.insert(server.end(), {"--tcp", "0"});
-    pid_t runner = spawn(server, dir.path() + "server.log");
+    pid_t runner = spawnProcess(server, dir.path() + "server.log");
 
     std::vector<std::string> stations = {QUIZSIM,     "--stations", std::to_string(kStations),
                                          "--pace",    "50",         "--accuracy",
@@ -139,8 +102,8 @@ TEST_P(Classroom, EveryPupilArrivesWithTheScoreTheAnswersEarn) {
                                          "--give-up", "2",          "--time-out",
                                          "2",         "--seed",     "11"};
     stations = joined(stations, stationLink(tcp, exchange, dir.path() + "server.log"));
-    const int simulated = waitFor(spawn(stations, dir.path() + "stations.log"));
-    const int served = waitFor(runner);
+    const int simulated = waitForProcess(spawnProcess(stations, dir.path() + "stations.log"));
+    const int served = waitForProcess(runner);
     const std::string stationLog = readText(dir.path() + "stations.log");
     const std::string serverLog = readText(dir.path() + "server.log");
     EXPECT_EQ(simulated, 0) << stationLog;
@@ -186,19 +149,20 @@ TEST_P(ClassroomRegistration, StoppedRegistrationShutsALateStationOut) {
                                        "60",
                                        "--stop-registration"};
     if (tcp) server = joined(server, {"--tcp", "0"});
-    pid_t runner = spawn(server, dir.path() + "server.log");
+    pid_t runner = spawnProcess(server, dir.path() + "server.log");
     const auto link = stationLink(tcp, exchange, dir.path() + "server.log");
-    pid_t onTime =
-        spawn(joined({QUIZSIM, "--stations", "2", "--pace", "300", "--surname", "Вовремя"}, link),
-              dir.path() + "ontime.log");
-    pid_t late = spawn(joined({QUIZSIM, "--stations", "1", "--late", "4000", "--register-wait", "3",
-                               "--prefix", "LATE", "--surname", "Опоздал"},
-                              link),
-                       dir.path() + "late.log");
-    EXPECT_EQ(waitFor(onTime), 0) << readText(dir.path() + "ontime.log");
-    EXPECT_EQ(waitFor(late), 1);  // the test is no longer listed
+    pid_t onTime = spawnProcess(
+        joined({QUIZSIM, "--stations", "2", "--pace", "300", "--surname", "Вовремя"}, link),
+        dir.path() + "ontime.log");
+    pid_t late =
+        spawnProcess(joined({QUIZSIM, "--stations", "1", "--late", "4000", "--register-wait", "3",
+                             "--prefix", "LATE", "--surname", "Опоздал"},
+                            link),
+                     dir.path() + "late.log");
+    EXPECT_EQ(waitForProcess(onTime), 0) << readText(dir.path() + "ontime.log");
+    EXPECT_EQ(waitForProcess(late), 1);  // the test is no longer listed
     EXPECT_THAT(readText(dir.path() + "late.log"), ::testing::HasSubstr("тест не найден"));
-    EXPECT_EQ(waitFor(runner), 0) << readText(dir.path() + "server.log");
+    EXPECT_EQ(waitForProcess(runner), 0) << readText(dir.path() + "server.log");
     const std::string db = quizora::cp1251ToUtf8(readText(data + "/alltests"));
     EXPECT_THAT(db, ::testing::HasSubstr("Вовремя 1"));
     EXPECT_THAT(db, ::testing::HasSubstr("Вовремя 2"));
@@ -228,17 +192,18 @@ TEST(ClassroomMultiTest, EveryStationTakesItsShareOfEachTest) {
     const int secondGroup = static_cast<int>(physics->size());
 
     const std::string data = dir.path() + "data";
-    pid_t runner = spawn({QUIZRUN, root, "multitest.tst", "--data", data, "--tcp", "0", "--wait",
-                          std::to_string(kPupils), "--limit", "120"},
-                         dir.path() + "server.log");
+    pid_t runner = spawnProcess({QUIZRUN, root, "multitest.tst", "--data", data, "--tcp", "0",
+                                 "--wait", std::to_string(kPupils), "--limit", "120"},
+                                dir.path() + "server.log");
     const auto link = stationLink(true, "", dir.path() + "server.log");
-    const int simulated = waitFor(spawn(joined({QUIZSIM, "--stations", std::to_string(kPupils),
-                                                "--pace", "50", "--accuracy", "0.6", "--seed", "5"},
-                                               link),
-                                        dir.path() + "stations.log"));
+    const int simulated =
+        waitForProcess(spawnProcess(joined({QUIZSIM, "--stations", std::to_string(kPupils),
+                                            "--pace", "50", "--accuracy", "0.6", "--seed", "5"},
+                                           link),
+                                    dir.path() + "stations.log"));
     const std::string stationLog = readText(dir.path() + "stations.log");
     EXPECT_EQ(simulated, 0) << stationLog;  // every station's score is what its answers earn
-    EXPECT_EQ(waitFor(runner), 0) << readText(dir.path() + "server.log");
+    EXPECT_EQ(waitForProcess(runner), 0) << readText(dir.path() + "server.log");
 
     std::regex line(R"(Ученик (\d+) \[[^\]]*\]: [^\n]*вопросы пакета((?: \d+)*))");
     int seen = 0;
@@ -295,7 +260,8 @@ TEST(ClassroomRestart, ResultsOfACrashedRunAreKeptUnlessDiscarded) {
         std::vector<std::string> server = {
             QUIZRUN,  root, "04-informatika",     "--data", data,      "--session", "0",
             "--wait", "0",  "--register-seconds", "0",      "--limit", "1"};
-        EXPECT_EQ(waitFor(spawn(joined(server, c.flags), dir.path() + "server.log")), 0)
+        EXPECT_EQ(waitForProcess(spawnProcess(joined(server, c.flags), dir.path() + "server.log")),
+                  0)
             << readText(dir.path() + "server.log");
         const std::string db = quizora::cp1251ToUtf8(readText(data + "alltests"));
         if (c.kept) {

@@ -13,54 +13,18 @@
 #include <regex>
 #include <thread>
 
+#include "../child_process.h"
 #include "../temp_dir.h"
 #include "cp1251.h"
 #include "file_util.h"
 
+using quizora::testing::readText;
+using quizora::testing::spawnProcess;
 using quizora::testing::TempDir;
+using quizora::testing::waitForPort;
+using quizora::testing::waitForProcess;
 
 namespace {
-
-pid_t spawn(std::vector<std::string> argv, const std::string& output) {
-    const std::string runtime = std::filesystem::path(output).parent_path().string() + "/run";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        FILE* out = std::freopen(output.c_str(), "w", stdout);
-        if (!out) ::_exit(126);
-        ::dup2(::fileno(stdout), 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit code, or -signal for a child killed by one.
-int waitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return -WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-}
-
-std::string readText(const std::string& path) {
-    return quizora::readFile(path).value_or("");
-}
-
-std::string waitForPort(const std::string& log) {
-    for (int i = 0; i < 300; ++i) {
-        std::smatch m;
-        std::string text = readText(log);
-        if (std::regex_search(text, m, std::regex(R"(TCP: порт (\d+))"))) return m[1];
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
-}
 
 // The pupil's participant line of the database (UTF-8), from the surname
 // on: score, mark and time as the server computed them.
@@ -90,7 +54,7 @@ Outcome classroom(bool tcp, const std::string& root, int killAfter) {
         "60",        "--limit",
         "120"};
     if (tcp) server.insert(server.end(), {"--tcp", "0"});
-    const pid_t runner = spawn(server, root + "server.log");
+    const pid_t runner = spawnProcess(server, root + "server.log");
     std::vector<std::string> station = {
         QUIZSIM,         "--stations", "1",  "--pace",  "20",  "--accuracy",
         "0.6",           "--seed",     "23", "--later", "0.3", "--journal-dir",
@@ -106,15 +70,15 @@ Outcome classroom(bool tcp, const std::string& root, int killAfter) {
     if (killAfter >= 0) {
         std::vector<std::string> first = station;
         first.insert(first.end(), {"--kill-after", std::to_string(killAfter)});
-        EXPECT_EQ(waitFor(spawn(first, root + "killed.log")), -SIGKILL)
+        EXPECT_EQ(waitForProcess(spawnProcess(first, root + "killed.log")), -SIGKILL)
             << readText(root + "killed.log");
         // The journal the killed station left, as the teacher reads it.
         const auto journals = quizora::listFiles(root + "journal/station1/");
         EXPECT_FALSE(journals.empty());
         if (!journals.empty()) {
             const std::string shown = root + "journal.txt";
-            EXPECT_EQ(waitFor(spawn({QUIZTOOL, "journal", root + "journal/station1/" + journals[0]},
-                                    shown)),
+            EXPECT_EQ(waitForProcess(spawnProcess(
+                          {QUIZTOOL, "journal", root + "journal/station1/" + journals[0]}, shown)),
                       0);
             const std::string text = readText(shown);
             EXPECT_THAT(text, ::testing::HasSubstr("Ученик: Ученик 1\n"));
@@ -122,8 +86,9 @@ Outcome classroom(bool tcp, const std::string& root, int killAfter) {
                         ::testing::HasSubstr("ответов " + std::to_string(killAfter) + " из 8"));
         }
     }
-    EXPECT_EQ(waitFor(spawn(station, root + "station.log")), 0) << readText(root + "station.log");
-    EXPECT_EQ(waitFor(runner), 0) << readText(root + "server.log");
+    EXPECT_EQ(waitForProcess(spawnProcess(station, root + "station.log")), 0)
+        << readText(root + "station.log");
+    EXPECT_EQ(waitForProcess(runner), 0) << readText(root + "server.log");
     out.stations = readText(root + "station.log");
     out.line = participantLine(data);
     // A finished test leaves no journal.

@@ -7,8 +7,6 @@
 // or simulated by quizsim, a process of its own.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../child_process.h"
 #include "../temp_dir.h"
 #include "active_tests.h"
 #include "cp1251.h"
@@ -241,33 +240,6 @@ inline void doubleClick(QWidget* w, QPoint at) {
 // Runs the window's events until `done` holds; false after `ms`.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     return QTest::qWaitFor(done, ms);
-}
-
-// A child process with its output in a file, in a private runtime folder.
-inline pid_t spawnProcess(std::vector<std::string> argv, const std::string& output) {
-    const std::string runtime = std::filesystem::path(output).parent_path().string() + "/run";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        FILE* out = std::freopen(output.c_str(), "w", stdout);
-        if (!out) ::_exit(126);
-        ::dup2(::fileno(stdout), 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit code once the child has ended, or nothing while it runs.
-inline std::optional<int> exited(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // pdfinfo's page count and pdftotext's text of a PDF file.
