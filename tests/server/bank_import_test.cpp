@@ -471,7 +471,8 @@ TEST(BankText, PicturesGetPlainNamesByTheirContent) {
 // A PNG of the given header and filtered rows (each starting with its
 // filter byte).
 std::string png(int width, int height, int depth, int colour, const std::string& rows,
-                const std::string& palette = "", int interlace = 0) {
+                const std::string& palette = "", int interlace = 0,
+                const std::string& transparency = "") {
     auto be32 = [](std::uint32_t v) {
         std::string s;
         for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -490,7 +491,9 @@ std::string png(int width, int height, int depth, int colour, const std::string&
              static_cast<uLong>(rows.size()));
     z.resize(size);
     return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) +
-           (palette.empty() ? "" : chunk("PLTE", palette)) + chunk("IDAT", z) + chunk("IEND", "");
+           (palette.empty() ? "" : chunk("PLTE", palette)) +
+           (transparency.empty() ? "" : chunk("tRNS", transparency)) + chunk("IDAT", z) +
+           chunk("IEND", "");
 }
 
 // The BMP's pixels as "rrggbb" texts, top row first.
@@ -532,6 +535,16 @@ TEST(PngToBmp, ColourTypesAndFiltersBecomeTheSamePixels) {
          png(3, 1, 1, 3, std::string("\0\xA0", 2), std::string("\0\0\0\xFF\xFF\xFF", 6)),
          {"ffffff", "000000", "ffffff"}},
         {"grey, 16 bit, Paeth", png(1, 1, 16, 0, std::string("\x04\x80\x01", 3)), {"808080"}},
+        {"grey with a transparent value",
+         png(2, 1, 8, 0, std::string("\0\x40\x80", 3), "", 0, std::string("\0\x40", 2)),
+         {"ffffff", "808080"}},
+        {"RGB, 16 bit, with a transparent colour",
+         png(2, 1, 16, 2,
+             std::string("\0\x00\x01\x00\x02\x00\x03"
+                         "\x00\x01\x00\x02\x00\x04",
+                         13),
+             "", 0, std::string("\x00\x01\x00\x02\x00\x03", 6)),
+         {"ffffff", "000000"}},
         // Interlaced 3x3: of the seven passes the 2nd and 3rd are empty; the
         // others hold (0,0) | (2,0) | (0,2) (2,2) | (1,0), (1,2) | the row y=1.
         {"grey, interlaced",

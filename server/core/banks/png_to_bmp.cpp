@@ -19,6 +19,10 @@ std::uint32_t be32(std::string_view s, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
 }
 
+int be16(std::string_view s, std::size_t at) {
+    return static_cast<unsigned char>(s[at]) << 8 | static_cast<unsigned char>(s[at + 1]);
+}
+
 void le32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -146,13 +150,29 @@ std::optional<std::string> pngToBmp(std::string_view png) {
         rawSize != raw.size())
         return std::nullopt;
 
-    // Samples of one pixel as 8-bit values.
-    auto sample = [&](const unsigned char* px, std::uint32_t x, int channel) -> int {
-        if (depth == 16) return px[(x * channels + channel) * 2];
-        if (depth == 8) return px[x * channels + channel];
+    // Samples of one pixel as stored, and as 8-bit values.
+    auto storedSample = [&](const unsigned char* px, std::uint32_t x, int channel) -> int {
+        if (depth == 16) {
+            const unsigned char* at = px + (static_cast<std::size_t>(x) * channels + channel) * 2;
+            return at[0] << 8 | at[1];
+        }
+        if (depth == 8) return px[static_cast<std::size_t>(x) * channels + channel];
         const std::size_t bit = static_cast<std::size_t>(x) * depth;
-        const int v = (px[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
-        return colour == 3 ? v : v * 255 / ((1 << depth) - 1);
+        return (px[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
+    };
+    auto sample = [&](const unsigned char* px, std::uint32_t x, int channel) -> int {
+        const int v = storedSample(px, x, channel);
+        if (depth == 16) return v >> 8;
+        return colour == 3 || depth == 8 ? v : v * 255 / ((1 << depth) - 1);
+    };
+    // A grey or RGB picture may name one colour, as stored, that is transparent.
+    const int keyed = colour == 0 ? 1 : colour == 2 ? 3 : 0;
+    const bool hasKey = keyed > 0 && alphas.size() >= static_cast<std::size_t>(keyed) * 2;
+    auto isKey = [&](const unsigned char* px, std::uint32_t x) {
+        for (int c = 0; c < keyed; ++c)
+            if (storedSample(px, x, c) != be16(alphas, static_cast<std::size_t>(c) * 2))
+                return false;
+        return true;
     };
 
     // Every pass's pixels to their places in the whole picture, as BGR on
@@ -185,6 +205,7 @@ std::optional<std::string> pngToBmp(std::string_view png) {
                     b = sample(px, i, 2);
                     if (colour == 6) alpha = sample(px, i, 3);
                 }
+                if (hasKey && isKey(px, i)) alpha = 0;
                 // Transparent parts on white, as a page shows them.
                 auto onWhite = [&](int v) {
                     return static_cast<unsigned char>((v * alpha + 255 * (255 - alpha)) / 255);
