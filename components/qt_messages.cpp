@@ -19,13 +19,22 @@ struct Button {
     QMessageBox::ButtonRole role;
 };
 
+// The window a box belongs to, so that it opens over it. Right after a
+// window is shown (a question at start-up) none is active yet: the box then
+// belongs to a shown window all the same, or it could open behind it.
+QWidget* boxParent() {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
+
 // The index of the pressed button; Escape and the close box give `escape`.
 int showBox(QMessageBox::Icon icon, const QString& caption, const std::string& text,
             const std::vector<Button>& buttons, int escape) {
     StayOnTopGuard guard;
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    QMessageBox box(icon, caption, toQt(text), QMessageBox::NoButton, parent);
+    QMessageBox box(icon, caption, toQt(text), QMessageBox::NoButton, boxParent());
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> made;
     for (const Button& b : buttons) made.push_back(box.addButton(b.text, b.role));

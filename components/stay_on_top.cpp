@@ -16,6 +16,7 @@ void setStayOnTop(QWidget* window, bool on) {
 }
 
 StayOnTopGuard::StayOnTopGuard() {
+    ++s_open;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || !staysOnTop(w)) continue;
         setStayOnTop(w, false);
@@ -24,6 +25,7 @@ StayOnTopGuard::StayOnTopGuard() {
 }
 
 StayOnTopGuard::~StayOnTopGuard() {
+    --s_open;
     for (auto it = m_dropped.rbegin(); it != m_dropped.rend(); ++it)
         if (*it) setStayOnTop(it->data(), true);
 }

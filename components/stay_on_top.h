@@ -24,8 +24,12 @@ public:
 
     // How many windows stepped down.
     int dropped() const { return static_cast<int>(m_dropped.size()); }
+    // A guard is alive: a window that puts itself back on top meanwhile
+    // would cover the open box, so it leaves that to the guard.
+    static bool anyOpen() { return s_open > 0; }
 
 private:
+    static inline int s_open = 0;  // window thread only
     std::vector<QPointer<QWidget>> m_dropped;
 };
 

@@ -21,6 +21,7 @@
 #include "qt_text.h"
 #include "registration/registration.h"
 #include "station_art.h"
+#include "stay_on_top.h"
 
 namespace quizora::cln {
 
@@ -217,7 +218,11 @@ void TStartForm::fillList() {
 
 void TStartForm::applyWindowMode() {
     const bool full = m_registration->settings().fullScreen;
-    if (m_modeApplied && full == m_fullScreen && (full || staysOnTopWanted() == onTop())) return;
+    // While a box is open the window stays stepped down; the box's guard
+    // puts it back on top when the box closes.
+    if (m_modeApplied && full == m_fullScreen &&
+        (full || staysOnTopWanted() == onTop() || StayOnTopGuard::anyOpen()))
+        return;
     m_modeApplied = true;
     m_fullScreen = full;
     const bool shown = isVisible();

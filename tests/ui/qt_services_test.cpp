@@ -27,6 +27,7 @@ struct BoxSeen {
     QString text;
     QStringList buttons;
     bool ownerOnTop = true;
+    const QWidget* parent = nullptr;
 };
 
 // When the next box opens: remembers it and presses the button with `press`
@@ -39,6 +40,7 @@ void answerNextBox(BoxSeen& seen, const QString& press, const QWidget* owner = n
         poll->stop();
         poll->deleteLater();
         seen.text = box->text();
+        seen.parent = box->parentWidget();
         for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
         if (owner) seen.ownerOnTop = staysOnTop(owner);
         if (press.isEmpty()) {
@@ -92,6 +94,19 @@ TEST(QtMessages, AWindowOnTopStepsDownWhileTheBoxIsOpen) {
     EXPECT_FALSE(seen.ownerOnTop);
     EXPECT_TRUE(staysOnTop(&window));
     EXPECT_TRUE(window.isVisible());
+}
+
+// A question asked right after the program's window is shown, before the
+// window is active: the box belongs to the window all the same, so that a
+// window manager keeps it over the window.
+TEST(QtMessages, ABoxBelongsToTheShownWindowBeforeItIsActive) {
+    QWidget window;
+    window.show();
+    QtMessages messages;
+    BoxSeen seen;
+    answerNextBox(seen, QStringLiteral("Да"));
+    EXPECT_TRUE(messages.ask("?"));
+    EXPECT_EQ(seen.parent, &window);
 }
 
 TEST(QtMessages, AWorkerThreadGetsItsAnswerFromTheWindowThread) {

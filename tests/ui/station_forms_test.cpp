@@ -139,6 +139,28 @@ TEST(RegistrationWindow, TheLogKeyShowsTheLogAndStepsTheWindowDown) {
     EXPECT_FALSE(s.ui().logForm().isVisible());
 }
 
+// A box open over the registration window (the continue question at
+// start-up) while the running-test list refreshes: the window stays
+// stepped down under the box and goes back on top when it closes.
+TEST(RegistrationWindow, AListRefreshDoesNotPutTheWindowOverAnOpenBox) {
+    StationFixture s;
+    s.writeSettings({});
+    ASSERT_TRUE(s.startStation());
+    cln::TStartForm* form = s.startForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(staysOnTop(form));
+    {
+        StayOnTopGuard box;
+        EXPECT_FALSE(staysOnTop(form));
+        Announcements servers(s.exchangeDir());
+        servers.publish(1, "Алгебра");
+        ASSERT_TRUE(s.waitForTest("Алгебра"));
+        EXPECT_FALSE(staysOnTop(s.startForm()));
+    }
+    EXPECT_TRUE(staysOnTop(s.startForm()));
+    EXPECT_TRUE(s.startForm()->isVisible());
+}
+
 TEST(RegistrationWindow, FullScreenCentresTheControlsOnTheWorkArea) {
     StationFixture s;
     s.writeSettings({"FullScreen=1"});
