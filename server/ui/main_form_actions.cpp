@@ -78,7 +78,8 @@ bool TMainForm::start() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    quizora::setStayOnTop(this, m_console->settings().stayOnTop);
+    // Stepping down for a box shows the window again: it stays down then.
+    if (!StayOnTopGuard::anyOpen()) quizora::setStayOnTop(this, m_console->settings().stayOnTop);
     refreshBanner();
 }
 
@@ -87,7 +88,7 @@ void TMainForm::changeEvent(QEvent* event) {
     // The switch is applied again whenever the window is activated; while a
     // dialog of the program is open the window stays on the normal level.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !QApplication::activeModalWidget())
+        !QApplication::activeModalWidget() && !StayOnTopGuard::anyOpen())
         quizora::setStayOnTop(this, m_console->settings().stayOnTop);
 }
 

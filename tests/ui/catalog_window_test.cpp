@@ -23,6 +23,7 @@
 #include "log_tcp_form.h"
 #include "qt_text.h"
 #include "run_form.h"
+#include "stay_on_top.h"
 #include "text_util.h"
 
 namespace quizora::testing {
@@ -150,6 +151,23 @@ TEST(CatalogWindow, HiddenKeysToggleTheSessionPanelAndTheTcpLog) {
     EXPECT_TRUE(form->logForm().isVisible());
     QTest::keyClick(list, Qt::Key_P, ctrlAltShift);
     EXPECT_FALSE(form->logForm().isVisible());
+}
+
+// "Поверх всех окон" keeps the window on top, except while a box or
+// dialog of the program is open over it.
+TEST(CatalogWindow, OnTopTheWindowStillStepsDownForABox) {
+    CatalogFixture f;
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    child<QToolButton>(form, "StayOnTopBtn")->click();
+    ASSERT_TRUE(staysOnTop(form));
+    {
+        StayOnTopGuard box;
+        EXPECT_FALSE(staysOnTop(form));
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_TRUE(staysOnTop(form));
 }
 
 TEST(CatalogWindow, DeleteKeyAsksBeforeDeletingButNotInANumberField) {
