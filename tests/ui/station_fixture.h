@@ -32,6 +32,7 @@
 #include "qt_text.h"
 #include "quest.h"
 #include "random_source.h"
+#include "rich_text_view.h"
 #include "start_form.h"
 #include "startup/station_settings.h"
 #include "station_ui.h"
@@ -93,6 +94,19 @@ void whenModalOpens(std::function<void(T*)> act) {
         act(modal);
     });
     poll->start(5);
+}
+
+// The question text the test window shows.
+inline QString questionText(cln::TMainForm* form) {
+    return child<RichTextView>(form, "QRichEdit")->toPlainText();
+}
+
+// Types `value` into ValueEdit and presses Enter.
+inline void typeAnswer(cln::TMainForm* form, const char* value) {
+    auto* edit = child<QLineEdit>(form, "ValueEdit");
+    ASSERT_TRUE(edit->isVisible());
+    QTest::keyClicks(edit, QString::fromLatin1(value));
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 class StationFixture {

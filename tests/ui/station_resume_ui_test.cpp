@@ -17,17 +17,6 @@ using namespace quizora;
 using namespace quizora::testing;
 using ::testing::HasSubstr;
 
-QString questionText(cln::TMainForm* form) {
-    return child<RichTextView>(form, "QRichEdit")->toPlainText();
-}
-
-void typeAnswer(cln::TMainForm* form, const char* value) {
-    auto* edit = child<QLineEdit>(form, "ValueEdit");
-    ASSERT_TRUE(edit->isVisible());
-    QTest::keyClicks(edit, QString::fromLatin1(value));
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 void answerRightly(cln::TMainForm* form) {
     const QString text = questionText(form);
     if (text.contains(QStringLiteral("Один"))) typeAnswer(form, "2");

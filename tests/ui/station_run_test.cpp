@@ -32,18 +32,6 @@ using namespace quizora::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-QString questionText(cln::TMainForm* form) {
-    return child<RichTextView>(form, "QRichEdit")->toPlainText();
-}
-
-// Types `value` into ValueEdit and presses Enter.
-void typeAnswer(cln::TMainForm* form, const char* value) {
-    auto* edit = child<QLineEdit>(form, "ValueEdit");
-    ASSERT_TRUE(edit->isVisible());
-    QTest::keyClicks(edit, QString::fromLatin1(value));
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // The suffix of a final record name after «PREFIX.res.N».
 std::string finalSuffix(const std::string& name, int session) {
     const std::string running = "WORK1@45120377.res." + std::to_string(session);
