@@ -138,7 +138,12 @@ bool writeFileAtomic(const std::string& target, const std::string& data) {
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) std::remove(tmp.c_str());
+    if (!ok) {
+        // The caller may tell the user why: the cleanup must not change it.
+        const int why = errno;
+        std::remove(tmp.c_str());
+        errno = why;
+    }
     return ok;
 }
 

@@ -98,8 +98,20 @@ TRunForm::TRunForm(RunSession& run, RunFormHost host, Messages& messages, FileDi
     m_pageControl->addTab(m_resultSheet, toQt(m_run.resultsTabCaption()));
     m_pageControl->addTab(m_analysisSheet, QStringLiteral("Анализ"));
 
+    // Shown while the run's results are not safe (a full disk): the teacher
+    // must know before the close, not after it.
+    m_storageLbl = new QLabel(this);
+    m_storageLbl->setObjectName(QStringLiteral("StorageLbl"));
+    m_storageLbl->setWordWrap(true);
+    m_storageLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont warningFont = m_storageLbl->font();
+    warningFont.setBold(true);
+    m_storageLbl->setFont(warningFont);
+    m_storageLbl->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pageControl, 1);
+    layout->addWidget(m_storageLbl);
     layout->addWidget(buildBottomBar());
     bindKeys();
     m_chartBox->viewport()->installEventFilter(this);
@@ -400,6 +412,12 @@ void TRunForm::pollFinished() {
 }
 
 void TRunForm::refreshAll() {
+    const QString problem = toQt(m_run.storageProblem());
+    if (m_storageLbl->text() != problem) {
+        m_storageLbl->setText(problem);
+        m_storageLbl->setAccessibleName(problem);
+        m_storageLbl->setVisible(!problem.isEmpty());
+    }
     refreshRegistrations();
     if (m_run.started()) {
         refreshResults();

@@ -215,6 +215,7 @@ private:
     std::vector<QToolButton*> m_stayOnTopButtons;
     std::vector<QToolButton*> m_fullArchiveButtons;
     QPushButton* m_closeBtn = nullptr;
+    QLabel* m_storageLbl = nullptr;
 };
 
 }  // namespace quizora::srv

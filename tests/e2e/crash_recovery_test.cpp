@@ -1,5 +1,6 @@
 // A server killed in the middle of a run loses no result: at the next start
-// the crash protocol is offered and lands in the results database.
+// the crash protocol is offered and lands in the results database, and the
+// stations' files kept for the next run complete it without a second copy.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,12 @@
 #include "exchange/station_exchange.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
+#include "random_source.h"
+#include "selection/question_selection.h"
+#include "selection/run_question_list.h"
 #include "session/crash_protocol.h"
+#include "session/run_session.h"
+#include "test_dir.h"
 
 using namespace quizora;
 using namespace quizora::srv;
@@ -108,12 +114,19 @@ TEST(CrashRecovery, AKilledServerLosesNoResult) {
     cln::Announcement announcement;
     ASSERT_EQ(station.readAnnouncement(0, announcement), 0);
     ASSERT_TRUE(station.sendRegistration(0, str("Сидорова"_cp), announcement));
+    // Half way through, the server has the pupil at 50 and dies.
     std::vector<std::string> record = {str("Сидорова"_cp), "03:00"};
-    for (int i = 0; i < count; ++i) record.push_back(i % 2 ? "100" : "50");
-    ASSERT_TRUE(station.sendRecord("WORK3@777.res.0.5", record, announcement.code));
+    for (int i = 0; i < count; ++i) record.push_back(i < count / 2 ? "100" : "0");
+    ASSERT_TRUE(station.sendRecord("WORK3@777.res.0", record, announcement.code));
 
     EXPECT_EQ(server.ask("poll"), "results 1");
     server.killHard();
+
+    // The station goes on meanwhile and finishes with every answer right.
+    record.resize(2);
+    for (int i = 0; i < count; ++i) record.push_back("100");
+    station.deleteFile("WORK3@777.res.0");
+    ASSERT_TRUE(station.sendRecord("WORK3@777.res.0.5", record, announcement.code));
 
     // The next start offers the protocol; Yes puts it in the database.
     RecordingMessages startMessages;
@@ -126,12 +139,39 @@ TEST(CrashRecovery, AKilledServerLosesNoResult) {
     EXPECT_FALSE(fileExists(crashProtocolPath(data, 0)));
 
     // The station's files are still in the exchange folder, and a new run of
-    // the same number offers to keep them.
+    // the same number offers to keep them. Kept, they give the complete
+    // result, which replaces the partial one: the pupil is stored once.
     LocalTestTable table;
     RecordingMessages again;
     again.answers = {true};
-    srv::ServerExchange next(net, 0, exchangeKey(), pacer, again, table, nullptr);
-    next.clean(true, false);
-    EXPECT_EQ(again.entries.size(), 1u);
+    again.defaultAnswer = true;
+    StdRandom random(3);
+    RunEnvironment env(pacer, again, table, nullptr, random);
+    env.exchangeDir = net;
+    env.exchangeKey = exchangeKey();
+    env.dataFolder = data;
+    auto questions = loadQuestions(testDir, again);
+    ASSERT_TRUE(questions);
+    SelectionPanel panel;
+    panel.setUpForTest(static_cast<int>(questions->size()), 0, 10);
+    RunRequest request;
+    request.testDir = testDir;
+    request.title = "Informatika";
+    request.runTitle = "Informatika (again)";
+    request.questionCount = panel.count();
+    auto run = RunSession::start(env, request);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(again.entries.size(), 1u);
     EXPECT_TRUE(fileExists(net + "WORK3@777.res.0.5"));
+    run->startTest(
+        [&] { return buildSingleTestList(testDir, "Informatika", panel, true, random, again); });
+    run->poll();
+    ASSERT_TRUE(run->close());
+    const std::string stored = readFile(data + "alltests").value_or("");
+    std::size_t pupils = 0;
+    for (auto at = stored.find(str("Сидорова"_cp)); at != std::string::npos;
+         at = stored.find(str("Сидорова"_cp), at + 1))
+        ++pupils;
+    EXPECT_EQ(pupils, 1u) << stored;
+    EXPECT_THAT(stored, HasSubstr("100%"));
 }

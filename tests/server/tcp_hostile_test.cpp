@@ -22,12 +22,13 @@ using quizora::testing::HostileCrowd;
 
 class TcpHostileTest : public TcpListenerTest {
 protected:
-    void SetUp() override {}
+    // Test 0 runs, so that its records are taken.
+    void SetUp() override { setTable(formatActiveTest({0, kCode, "Algebra", 20})); }
 };
 
-// A station record request whose body is `size` bytes long.
+// A station record request of test 0 whose body is `size` bytes long.
 std::string putBody(const std::string& name, std::size_t size) {
-    std::string body = "FPUT" + name + "|";
+    std::string body = "FPUT" + name + "|" + kCode;
     body.resize(size, 'r');
     return body;
 }
@@ -92,7 +93,7 @@ TEST_F(TcpHostileTest, AnnouncedBytesCountOnlyOnceTheyArrive) {
     ASSERT_TRUE(waitForConnections(8));
 
     auto client = station(m_pacer);
-    const std::string record(200 * 1024, '\x5A');
+    const std::string record = kCode + std::string(200 * 1024, '\x5A');
     EXPECT_TRUE(client->put("WORK1@45120377.res.0", record));
     EXPECT_EQ(m_dir.read("WORK1@45120377.res.0"), record);
     RawClient ping(m_port);
@@ -116,7 +117,7 @@ TEST_F(TcpHostileTest, ARecordBeyondTheBudgetEndsOnceItsBytesExceedIt) {
     EXPECT_FALSE(m_dir.exists("W@1.res.0"));
     // Its bytes no longer count.
     auto client = station(m_pacer);
-    EXPECT_TRUE(client->put("W@2.res.0", std::string(900 * 1024, 'r')));
+    EXPECT_TRUE(client->put("W@2.res.0", kCode + std::string(900 * 1024, 'r')));
 }
 
 TEST_F(TcpHostileTest, ADripCannotKeepARequestAlive) {
@@ -217,14 +218,14 @@ TEST_F(TcpHostileTest, ThousandsOfDrippingConnectionsLeaveStationsServed) {
             const std::string name = "WORK" + std::to_string(s) + "@1.res.0";
             for (int round = 0; round < 10; ++round) {
                 if (!client.list()) ++failures;
-                if (!client.put(name, "record " + std::to_string(round))) ++failures;
+                if (!client.put(name, kCode + "record " + std::to_string(round))) ++failures;
                 if (client.get("test.0") != "package") ++failures;
             }
         });
     for (auto& t : stations) t.join();
     EXPECT_EQ(failures, 0);
     for (int s = 0; s < 4; ++s)
-        EXPECT_EQ(m_dir.read("WORK" + std::to_string(s) + "@1.res.0"), "record 9");
+        EXPECT_EQ(m_dir.read("WORK" + std::to_string(s) + "@1.res.0"), kCode + "record 9");
     // The crowd was at the limit and had to give way.
     EXPECT_GT(crowd.closedByServer(), 0u);
 }

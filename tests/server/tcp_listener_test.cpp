@@ -27,7 +27,8 @@ TEST_F(TcpListenerTest, StationRequestsAndTheirLogLines) {
     m_dir.write("srvready.0", "announcement");
     EXPECT_EQ(client->get("srvready.0"), "announcement");
 
-    const std::string record(40, '\x07');
+    // A record of the running test: headed by its code.
+    const std::string record = kCode + std::string(30, '\x07');
     EXPECT_TRUE(client->put("WORK1@45120377.res.0", record));
     EXPECT_EQ(m_dir.read("WORK1@45120377.res.0"), record);
     EXPECT_EQ(client->del("WORK1@45120377.res.0"), "FDEL");
@@ -79,8 +80,9 @@ TEST_F(TcpListenerTest, LargeFilesTravelWhole) {
     setTable(formatActiveTest({0, kCode, "Algebra", 20}));
     auto client = station(m_pacer);
     EXPECT_EQ(client->get("pic.bmp.0"), picture);
-    EXPECT_TRUE(client->put("WORK1@45120377.log.0", picture));
-    EXPECT_EQ(m_dir.read("WORK1@45120377.log.0"), picture);
+    const std::string log = kCode + picture.substr(kCode.size());
+    EXPECT_TRUE(client->put("WORK1@45120377.log.0", log));
+    EXPECT_EQ(m_dir.read("WORK1@45120377.log.0"), log);
 }
 
 TEST_F(TcpListenerTest, FilesOfEverySizeTravelWholeAndChecked) {
@@ -182,9 +184,11 @@ TEST_F(TcpListenerTest, ManySilentConnectionsDoNotStopService) {
                                static_cast<unsigned short>(m_port));
     for (std::size_t i = 0; i < count; ++i) silent.emplace_back(io).connect(server);
 
+    const std::string table = formatActiveTest({0, kCode, "Algebra", 20});
+    setTable(table);
     auto client = station(m_pacer);
-    EXPECT_TRUE(client->put("WORK1@1.res.0", "record"));
-    EXPECT_EQ(client->list(), "~");
+    EXPECT_TRUE(client->put("WORK1@1.res.0", kCode + "record"));
+    EXPECT_EQ(client->list(), table);
     for (auto& s : silent) EXPECT_EQ(s.available(), 0u);
     EXPECT_TRUE(waitForConnections(count));
 }

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/runtime_dir.h"
 #include "platform/server_copies.h"
 #include "random_source.h"
+#include "results/result_data.h"
 #include "selection/multi_test_file.h"
 #include "selection/question_selection.h"
 #include "selection/run_question_list.h"
@@ -69,7 +71,9 @@ public:
     void info(const std::string& text) override { std::cerr << u8(text) << "\n"; }
     bool ask(const std::string& text) override {
         bool crashed = text.find("аварийно"_cp) != std::string::npos;
-        bool answer = crashed ? keepCrashed : true;
+        // Nobody can free the disk meanwhile: storing is not tried again.
+        bool retry = text.find("Повторить запись?"_cp) != std::string::npos;
+        bool answer = retry ? false : crashed ? keepCrashed : true;
         std::cerr << u8(text) << (answer ? " — да\n" : " — нет\n");
         return answer;
     }
@@ -88,6 +92,7 @@ struct Options {
     int waitStations = 1;
     int registerSeconds = 60;
     int limitSeconds = 0;
+    int graceSeconds = 10;
     bool stopRegistration = false;
     bool discardCrashed = false;
 };
@@ -104,6 +109,7 @@ void usage() {
            "  --wait N             ждать N регистраций перед началом (по умолчанию 1)\n"
            "  --register-seconds S ждать регистраций не дольше S секунд (60)\n"
            "  --limit S            закончить через S секунд после начала (время теста + 1 мин)\n"
+           "  --grace S            после последней станции опрашивать ещё S секунд (10)\n"
            "  --stop-registration  прекратить регистрацию при начале теста\n"
            "  --discard-crashed    не сохранять результаты аварийного запуска\n"
            "                       (по умолчанию они сохраняются)\n";
@@ -151,6 +157,8 @@ std::optional<Options> parse(int argc, char** argv) {
             ok = number(o.registerSeconds) && o.registerSeconds >= 0;
         } else if (a == "--limit") {
             ok = number(o.limitSeconds) && o.limitSeconds > 0;
+        } else if (a == "--grace") {
+            ok = number(o.graceSeconds) && o.graceSeconds >= 0;
         } else if (a == "--stop-registration") {
             o.stopRegistration = true;
         } else if (a == "--discard-crashed") {
@@ -272,10 +280,16 @@ std::optional<RunPlan> planMultiTest(const Options& o, Messages& messages) {
     return plan;
 }
 
-bool everyoneFinished(const ResultGrid& grid, int expected) {
+// Every station has ended its test and its final answer log is in: a
+// station sends the log after its final result record, and over a slow link
+// it may come seconds later.
+bool everyoneFinished(const ResultGrid& grid, int expected, const std::string& exchangeDir) {
     if (grid.resultCount() < std::max(expected, 1)) return false;
-    for (int row = 1; row <= grid.resultCount(); ++row)
+    for (int row = 1; row <= grid.resultCount(); ++row) {
         if (grid.object(0, row) == 0) return false;
+        const ResultEntry* entry = grid.entry(row);
+        if (entry && !fileExists(exchangeDir + answerLogName(entry->data))) return false;
+    }
     return true;
 }
 
@@ -357,8 +371,13 @@ int main(int argc, char** argv) {
     auto run = RunSession::start(env, request);
     if (!run) return kExitBadInput;
     if (o.tcpPort >= 0) {
-        listener = std::make_unique<TcpListener>(ListenerHooks{
-            [&] { return env.exchangeDir; }, [&] { return table->readAll(); }, nullptr});
+        ListenerHooks hooks{[&] { return env.exchangeDir; }, [&] { return table->readAll(); },
+                            nullptr, nullptr};
+        // Refused records, once per reason and station.
+        hooks.problem = [](const std::string& line) {
+            std::cerr << "Обмен: " << u8(line) << std::endl;
+        };
+        listener = std::make_unique<TcpListener>(std::move(hooks));
         if (!listener->open(o.tcpPort)) {
             std::cerr << "Не удалось открыть TCP-соединение (порт " << o.tcpPort << ").\n";
             run->close(true);
@@ -371,13 +390,24 @@ int main(int argc, char** argv) {
               << " мин\nКаталог обмена: " << u8(o.exchange) << "\nОжидание регистраций..."
               << std::endl;
 
-    // Registration.
+    // What keeps the results from being safe, when it changes.
+    std::string problemShown;
+    auto showProblem = [&] {
+        if (run->storageProblem() == problemShown) return;
+        problemShown = run->storageProblem();
+        if (!problemShown.empty()) std::cerr << "Внимание: " << u8(problemShown) << std::endl;
+    };
+
+    // Registration. The list is kept sorted, so a newcomer may land anywhere
+    // in it: each pupil is printed once, when first seen.
     const Millis registerEnd = pacer.now() + Millis(1000LL * o.registerSeconds);
-    std::size_t shown = 0;
+    std::set<std::string> shown;
     while (!pacer.closing()) {
         run->poll();
+        showProblem();
         const auto& reg = run->registrations();
-        for (; shown < reg.size(); ++shown) std::cout << "  + " << u8(reg[shown]) << std::endl;
+        for (const auto& entry : reg)
+            if (shown.insert(entry).second) std::cout << "  + " << u8(entry) << std::endl;
         if (static_cast<int>(reg.size()) >= o.waitStations || pacer.now() >= registerEnd) break;
         pacer.pause(Millis(500));
     }
@@ -394,14 +424,24 @@ int main(int argc, char** argv) {
     const int limit = o.limitSeconds > 0 ? o.limitSeconds : request.minutes * 60 + 60;
     const Millis start = pacer.now();
     Millis longestPoll{0};
+    // Once everyone is done the listener stays a little longer, so that no
+    // station is left retrying a record against a closed port.
+    std::optional<Millis> doneSince;
     while (!pacer.closing()) {
         pacer.pause(kPollPeriod);
         const Millis pollStart = pacer.now();
         run->poll();
         longestPoll = std::max(longestPoll, pacer.now() - pollStart);
+        showProblem();
         int seconds = static_cast<int>((pacer.now() - start).count() / 1000);
         printTable(run->monitor()->grid(), seconds);
-        if (everyoneFinished(run->monitor()->grid(), registered) || seconds >= limit) break;
+        if (seconds >= limit) break;
+        if (!everyoneFinished(run->monitor()->grid(), registered, withSlash(o.exchange))) {
+            doneSince.reset();
+            continue;
+        }
+        if (!doneSince) doneSince = pacer.now();
+        if (pacer.now() - *doneSince >= Millis(1000LL * o.graceSeconds)) break;
     }
 
     const auto report = run->resultsReport();
@@ -417,5 +457,10 @@ int main(int argc, char** argv) {
     if (!run->storedWorkbook().empty())
         std::cout << "Таблица Excel: " << cp1251ToUtf8(run->storedWorkbook()) << "\n";
     std::cout.flush();
+    if (!run->resultsStored()) {
+        std::cerr << "Результаты не сохранены в базе данных; файлы станций оставлены в каталоге "
+                     "обмена, протокол тестирования — в папке данных.\n";
+        return kExitBadInput;
+    }
     return kExitOk;
 }

@@ -30,6 +30,7 @@ Console::Console(ConsoleEnvironment env)
     // The table is in place before the listener can first be opened.
     hooks.activeTests = [this] { return m_table ? m_table->readAll() : std::string(); };
     hooks.log = m_env.tcpLog;
+    hooks.problem = [this](const std::string& line) { m_errorLog.log(line); };
     m_listener = std::make_unique<TcpListener>(std::move(hooks), m_env.listenerOptions);
 }
 

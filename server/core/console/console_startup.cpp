@@ -47,6 +47,7 @@ bool Console::start() {
     if (m_env.startClock) m_runEnv->startClock = m_env.startClock;
 
     m_listener->setPort(m_settings.tcpPort());
+    m_listener->setBindStationAddress(m_settings.bindStationAddress);
     if (exchangeControlsEnabled() && m_settings.tcpConnect) openListener();
 
     // (3) Results of an interrupted run.

@@ -204,6 +204,11 @@ CipherRead ServerExchange::readRecordText(const std::string& name, std::string& 
                                         kMaxRecordBytes, &error)
                      : readFile(m_dir + name, kMaxRecordBytes, &error);
     if (why) *why = error;
+    if (image && foreignCode(name, *image)) {
+        // Refused, not waited for: the retries stop at a file too large.
+        if (why) *why = ReadError::TooLarge;
+        return CipherRead::CannotOpen;
+    }
     if (image) return decipherText(std::move(*image), {}, true, text);
     if (error == ReadError::TooLarge && m_errorLog)
         m_errorLog->log(std::string("Чтение файла "_cp) + name +
@@ -251,6 +256,7 @@ std::vector<std::optional<std::string>> ServerExchange::readStationTexts(
     std::vector<std::optional<std::string>> texts(files.size());
     std::vector<std::string> images;
     std::vector<std::size_t> at;
+    std::vector<bool> skipped(files.size(), false);
     images.reserve(files.size());
     at.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -259,6 +265,10 @@ std::vector<std::optional<std::string>> ServerExchange::readStationTexts(
             readReplacedFile(m_dir + files[i]->name, static_cast<std::size_t>(files[i]->stamp.size),
                              kMaxRecordBytes);
         if (!image) continue;
+        if (foreignCode(files[i]->name, *image)) {
+            skipped[i] = true;
+            continue;
+        }
         images.push_back(std::move(*image));
         at.push_back(i);
     }
@@ -267,8 +277,31 @@ std::vector<std::optional<std::string>> ServerExchange::readStationTexts(
         if (results[k] == CipherRead::Ok) texts[at[k]] = std::move(images[k]);
     // Waited for, logged or read again one by one.
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (!texts[i]) texts[i] = readStationText(files[i]->name, files[i]->stamp.size);
+        if (!texts[i] && !skipped[i])
+            texts[i] = readStationText(files[i]->name, files[i]->stamp.size);
     return texts;
+}
+
+bool ServerExchange::foreignCode(const std::string& name, std::string_view image) {
+    if (m_acceptedCodes.empty()) return false;
+    if (image.size() >= kSessionCodeLength &&
+        m_acceptedCodes.count(std::string(image.substr(0, kSessionCodeLength))) > 0)
+        return false;
+    if (m_errorLog)
+        m_errorLog->log(std::string("Чтение файла "_cp) + name +
+                        std::string(": запись чужого тестирования, пропущена"_cp));
+    return true;
+}
+
+std::set<std::string> ServerExchange::registrationCodes() const {
+    std::set<std::string> codes;
+    for (const auto& name : listDir(m_dir, false)) {
+        if (!isRunFileOfKind(name, kRegistrationKind, m_session)) continue;
+        auto head = readFile(m_dir + name, kMaxRecordBytes);
+        if (head && head->size() >= kSessionCodeLength)
+            codes.insert(head->substr(0, kSessionCodeLength));
+    }
+    return codes;
 }
 
 std::optional<std::vector<std::string>> ServerExchange::readStationFile(const std::string& name) {
@@ -291,7 +324,7 @@ void ServerExchange::removeNames(const std::vector<std::string>& names) {
         if (fileExists(m_dir + name)) removeFile(m_dir + name);
 }
 
-void ServerExchange::clean(bool ask, bool keepTest) {
+bool ServerExchange::clean(bool ask, bool keepTest, bool keepStationFiles) {
     m_table.removeOwn();
     m_announced.reset();
     // Extra time belongs to one run, kept test or not.
@@ -308,9 +341,10 @@ void ServerExchange::clean(bool ask, bool keepTest) {
         if (crashed &&
             m_messages.ask(std::string(
                 "Обнаружены результаты предыдущего тестирования, \r\nкоторое завершилось аварийно.\r\nСохранить эти результаты?"_cp)))
-            return;
+            return true;
     }
-    removeNames(namesWhere(isStationFile));
+    if (!keepStationFiles) removeNames(namesWhere(isStationFile));
+    return false;
 }
 
 }  // namespace quizora::srv

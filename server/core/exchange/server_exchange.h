@@ -3,6 +3,7 @@
 // announcement, package, registrations, station records and cleaning.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,19 @@ public:
         const std::vector<const StampedFile*>& files);
 
     // Cleans the folder of this run. With `ask`, station files of a crashed
-    // run are offered for keeping. `keepTest` leaves announcement, package and
-    // media in place.
-    void clean(bool ask, bool keepTest);
+    // run are offered for keeping; true when they were kept. `keepTest`
+    // leaves announcement, package and media in place; `keepStationFiles`
+    // leaves the stations' records (results that could not be stored).
+    bool clean(bool ask, bool keepTest, bool keepStationFiles = false);
+
+    // The session codes heading this run's registration records now in the
+    // folder: after a crashed run's files were kept, the codes of that run.
+    std::set<std::string> registrationCodes() const;
+
+    // Records are taken only under these codes (the run's own, and those of
+    // a crashed run whose files were kept); a record under any other code is
+    // skipped and logged once. Empty: any code (before the run has one).
+    void setAcceptedCodes(std::set<std::string> codes) { m_acceptedCodes = std::move(codes); }
 
 private:
     // One read of a station record of at most kMaxRecordBytes; a larger one
@@ -102,6 +113,9 @@ private:
     RunningTestTable& m_table;
     ErrorLog* m_errorLog;
     std::optional<ActiveTestEntry> m_announced;
+    std::set<std::string> m_acceptedCodes;
+    // A record image headed by a code the run does not take; logged.
+    bool foreignCode(const std::string& name, std::string_view image);
     // Registration records as last read: the page is polled every two
     // seconds, and a record once written does not change.
     ParsedFileCache<std::vector<std::string>> m_registrations;

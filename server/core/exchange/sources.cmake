@@ -1,5 +1,7 @@
 # Sources of this area (paths relative to server/core/).
 list(APPEND QUIZSRV_CORE_SOURCES
+  exchange/record_gate.cpp
+  exchange/record_gate.h
   exchange/server_exchange.cpp
   exchange/server_exchange.h
   exchange/tcp_commands.cpp

@@ -11,6 +11,7 @@
 #include "active_tests.h"
 #include "cp1251.h"
 #include "disk_path.h"
+#include "exchange/record_gate.h"
 #include "file_util.h"
 #include "station_info.h"
 #include "text_util.h"
@@ -89,12 +90,9 @@ bool replaceFile(const std::string& dir, const std::string& name, std::string_vi
     return ok;
 }
 
-struct ParsedRecord {
-    StationRecord kind = StationRecord::None;
-    bool final = false;  // the name carries a final suffix
-};
+}  // namespace
 
-ParsedRecord parseStationRecord(std::string_view name) {
+StationRecordName parseStationRecord(std::string_view name) {
     const std::size_t at = name.rfind('@');
     if (at == std::string_view::npos || at == 0) return {};
     std::string_view computer = name.substr(0, at);
@@ -102,7 +100,8 @@ ParsedRecord parseStationRecord(std::string_view name) {
         if (c == '/' || c == '\\' || c == ':' || isControl(c)) return {};
     std::string_view rest = name.substr(at + 1);
     if (!takeDigits(rest, kMaxPrefixDigits)) return {};
-    ParsedRecord r;
+    StationRecordName r;
+    r.prefix = name.substr(0, name.size() - rest.size());
     if (takePrefix(rest, ".cli."))
         r.kind = StationRecord::Registration;
     else if (takePrefix(rest, ".res."))
@@ -113,7 +112,11 @@ ParsedRecord parseStationRecord(std::string_view name) {
         r.kind = StationRecord::Info;
     else
         return {};
-    if (!takeDigits(rest, kMaxSessionDigits)) return {};
+    std::string_view session;
+    if (!takeDigits(rest, kMaxSessionDigits, &session)) return {};
+    auto number = sessionOf(session);
+    if (!number) return {};
+    r.session = *number;
     if (rest.empty()) return r;
     // The info record has one name for the whole run.
     if (r.kind == StationRecord::Info) return {};
@@ -122,6 +125,8 @@ ParsedRecord parseStationRecord(std::string_view name) {
     r.final = true;
     return r;
 }
+
+namespace {
 
 CommandReply reply(std::string body) {
     CommandReply r;
@@ -219,6 +224,11 @@ CommandReply filePut(std::string_view request, const CommandContext& context) {
     std::string_view data = dataStart < request.size() ? request.substr(dataStart) : "";
     const std::size_t cap = kind == StationRecord::Info ? kMaxInfoBytes : kMaxRecordBytes;
     if (data.size() > cap) return reply("FERR");
+    if (context.gate) {
+        const std::string table = context.activeTests ? context.activeTests() : std::string();
+        if (!context.gate->admitPut(context.exchangeDir, name, data, context.peerAddress, table))
+            return reply("FERR");
+    }
     return reply(replaceFile(context.exchangeDir, name, data) ? "FPUT" : "FERR");
 }
 
@@ -228,6 +238,8 @@ CommandReply fileDelete(const std::string& name, const CommandContext& context) 
     if (!isPlainFileName(name) || !isInterimRecord(name)) return reply("NOFL");
     const std::string path = context.exchangeDir + name;
     if (!fileExists(path)) return reply("NOFL");
+    if (context.gate && !context.gate->admitDelete(name, context.peerAddress))
+        return reply("FERR");
     return reply(removeFile(path) ? "FDEL" : "FERR");
 }
 
@@ -265,7 +277,7 @@ StationRecord stationRecordKind(std::string_view name) {
 }
 
 bool isInterimRecord(std::string_view name) {
-    const ParsedRecord r = parseStationRecord(name);
+    const StationRecordName r = parseStationRecord(name);
     return (r.kind == StationRecord::Result || r.kind == StationRecord::Log) && !r.final;
 }
 

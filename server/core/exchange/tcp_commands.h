@@ -27,6 +27,8 @@
 
 namespace quizora::srv {
 
+class RecordGate;
+
 // Largest body of "PING", "LIST", "FGET", "FDEL" and of anything else: a
 // command and a file name.
 inline constexpr std::size_t kMaxNameRequest = 512;
@@ -49,6 +51,11 @@ struct CommandContext {
     // "FGET" leaves the file open for the caller to send after the reply
     // code, instead of reading it into the reply (the reader is not asked).
     bool sendFromFile = false;
+    // Checks "FPUT" and "FDEL" against the run and the sender; none: the
+    // names alone decide.
+    RecordGate* gate = nullptr;
+    // The sender's address, without its port.
+    std::string peerAddress = {};
 };
 
 // Files held open for sending at once at most: a share of the descriptors
@@ -101,6 +108,14 @@ std::set<int> runningSessions(std::string_view activeTests);
 bool isPlainFileName(std::string_view name);
 
 enum class StationRecord { None, Registration, Result, Log, Info };
+struct StationRecordName {
+    StationRecord kind = StationRecord::None;
+    std::string_view prefix;  // computer name + "@" + digits
+    int session = 0;
+    bool final = false;  // the name carries a final suffix
+};
+// A station record's name taken apart; kind None for any other name.
+StationRecordName parseStationRecord(std::string_view name);
 // The kind of a station's record name: prefix (computer name + "@" +
 // digits) + ".cli." / ".res." / ".log." + N, optionally + "." + digits;
 // or the info record, prefix + ".inf." + N and nothing after it.

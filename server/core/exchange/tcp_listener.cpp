@@ -74,6 +74,7 @@ struct Shared {
     std::size_t limit = 0;
     std::atomic<std::size_t> live{0};
     std::atomic<std::size_t> buffered{0};
+    std::unique_ptr<RecordGate> gate;
 
     // Connections that wait on their strand, oldest first: those that may
     // give way to a new one at the limit.
@@ -102,7 +103,8 @@ public:
           m_socket(std::move(socket)),
           m_timer(m_socket.get_executor()),
           m_deadline(std::chrono::steady_clock::now() + m_shared->options.deadline),
-          m_peer(peer.address().to_string() + ":" + std::to_string(peer.port())) {
+          m_address(peer.address().to_string()),
+          m_peer(m_address + ":" + std::to_string(peer.port())) {
         ++m_shared->live;
     }
     ~Connection() {
@@ -289,9 +291,13 @@ private:
 
     CommandContext context() const {
         const auto& reader = m_shared->options.reader;
-        CommandContext c{m_dir, m_shared->hooks.activeTests,
-                         reader ? reader : net::FileReader(net::readFileToSend)};
+        CommandContext c;
+        c.exchangeDir = m_dir;
+        c.activeTests = m_shared->hooks.activeTests;
+        c.reader = reader ? reader : net::FileReader(net::readFileToSend);
         c.sendFromFile = !reader;
+        c.gate = m_shared->gate.get();
+        c.peerAddress = m_address;
         return c;
     }
 
@@ -436,6 +442,7 @@ private:
     bool m_armed = false;
     bool m_onStrand = false;
     Stage m_stage = Stage::Waiting;
+    std::string m_address;
     std::string m_peer;
     std::string m_dir;
 
@@ -530,6 +537,12 @@ TcpListener::TcpListener(ListenerHooks hooks, ListenerOptions options)
     m_impl->shared = std::make_shared<Shared>();
     m_impl->shared->hooks = std::move(hooks);
     m_impl->shared->options = std::move(options);
+    m_impl->shared->gate = std::make_unique<RecordGate>(m_impl->shared->options.gate,
+                                                        m_impl->shared->hooks.problem);
+}
+
+void TcpListener::setBindStationAddress(bool on) {
+    m_impl->shared->gate->setBindStationAddress(on);
 }
 
 TcpListener::~TcpListener() {

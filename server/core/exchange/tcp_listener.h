@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "exchange/record_gate.h"
 #include "log_sink.h"
 #include "net/block_sock.h"
 #include "pacer.h"
@@ -28,6 +29,10 @@ struct ListenerHooks {
     std::function<std::string()> activeTests;
     // Request and reply lines for the exchange log; may be null.
     LogSink* log = nullptr;
+    // Records refused for the run's sake (a full disk, a station over its
+    // share, a foreign record), once per reason and address, for the error
+    // log; may be null.
+    std::function<void(const std::string&)> problem = {};
 };
 
 struct ListenerOptions {
@@ -54,6 +59,9 @@ struct ListenerOptions {
     // from its descriptor after the reply code (sendfile), without reading
     // it into memory.
     net::FileReader reader;
+    // What stations may write: their run's records, from their own address,
+    // within their share of the disk.
+    GateSettings gate;
 };
 
 class TcpListener {
@@ -72,6 +80,10 @@ public:
     int port() const;
     // The port to show and to open next, while closed.
     void setPort(int port);
+
+    // "BindStationAddress": a station prefix belongs to the address that
+    // registered it (off for a classroom behind address translation).
+    void setBindStationAddress(bool on);
 
     // Connections being served now.
     std::size_t connectionCount() const;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
 #include "archive/answer_log_view.h"
 #include "cp1251.h"
 #include "exchange_names.h"
+#include "disk_space.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "line_mask.h"
@@ -139,9 +141,21 @@ std::unique_ptr<RunSession> RunSession::start(RunEnvironment& env, RunRequest re
     run->m_exchange =
         std::make_unique<ServerExchange>(env.exchangeDir, v.session, env.exchangeKey, env.pacer,
                                          env.messages, env.table, env.errorLog);
-    run->m_exchange->clean(true, run->m_request.noDelete);
+    const bool keptCrashed = run->m_exchange->clean(true, run->m_request.noDelete);
+    // The codes of a crashed run whose files were kept are taken beside the
+    // new run's own; any other record is not the run's.
+    std::set<std::string> accepted;
+    if (keptCrashed) accepted = run->m_exchange->registrationCodes();
+    // Rows its crash protocol already put into the database are replaced by
+    // what the kept files give now, never added a second time.
+    if (auto stored = storedCrashProtocol(v.crashProtocolPath)) {
+        if (accepted.count(stored->code) > 0) run->m_storedEarlier = std::move(stored->report);
+        forgetStoredCrashProtocol(v.crashProtocolPath);
+    }
 
     v.code = drawSessionCode(env.random);
+    accepted.insert(v.code);
+    run->m_exchange->setAcceptedCodes(std::move(accepted));
     if (!makeDirs(env.exchangeDir)) {
         env.messages.error(std::string("Не удалось создать каталог "_cp) + "\"" + env.exchangeDir +
                            "\"");
@@ -153,8 +167,16 @@ std::unique_ptr<RunSession> RunSession::start(RunEnvironment& env, RunRequest re
     run->m_keptKey = v.key;
     run->m_monitor = std::make_unique<ResultMonitor>(*run->m_exchange, run->m_values, env.messages);
     run->m_monitor->onGridFilled = [raw = run.get()] {
-        rewriteCrashProtocol(raw->m_values.crashProtocolPath, raw->resultsReport(),
-                             raw->m_protocolWritten);
+        std::string why;
+        const auto report = raw->resultsReport();
+        if (report.empty()) return;
+        if (!raw->m_runNoted) {
+            noteCrashProtocolRun(raw->m_values.crashProtocolPath, raw->m_values.code);
+            raw->m_runNoted = true;
+        }
+        const bool ok = rewriteCrashProtocol(raw->m_values.crashProtocolPath, report,
+                                             raw->m_protocolWritten, &why);
+        raw->protocolWritten(ok, why);
     };
     return run;
 }
@@ -259,6 +281,36 @@ void RunSession::poll() {
         m_monitor->poll();
     else
         pollRegistrations();
+    checkStorage();
+}
+
+void RunSession::protocolWritten(bool ok, const std::string& why) {
+    if (ok) {
+        m_protocolProblem.clear();
+        return;
+    }
+    m_protocolProblem = std::string("Не удалось записать протокол тестирования \""_cp) +
+                        m_values.crashProtocolPath + "\": " + why;
+}
+
+void RunSession::checkStorage() {
+    std::vector<std::string> problems;
+    if (!m_protocolProblem.empty()) problems.push_back(m_protocolProblem);
+    auto lowOn = [&](const std::string& folder, const char* what) {
+        auto free = freeDiskBytes(folder);
+        if (!free || *free >= kFreeSpaceReserve) return;
+        const std::string text = std::string("Мало места на диске "_cp) + what + " \"" + folder +
+                                 std::string("\": результаты могут не сохраниться"_cp);
+        problems.push_back(text + std::string(" (свободно "_cp) +
+                           std::to_string(*free / (1024 * 1024)) + std::string(" МБ)."_cp));
+        if (m_env.errorLog) m_env.errorLog->log(text);
+    };
+    lowOn(m_env.exchangeDir, "каталога обмена");
+    if (!m_env.dataFolder.empty()) lowOn(m_env.dataFolder, "папки данных");
+    if (!m_protocolProblem.empty() && m_env.errorLog) m_env.errorLog->log(m_protocolProblem);
+    std::string joined;
+    for (const auto& p : problems) joined += (joined.empty() ? "" : " ") + p;
+    m_storageProblem = std::move(joined);
 }
 
 std::vector<std::string> RunSession::resultsReport() const {
@@ -302,18 +354,51 @@ bool RunSession::close(bool desktopEnding) {
         return false;
     if (m_started) {
         auto report = resultsReport();
-        bool stored =
-            report.empty() ||
-            appendToResultsDatabase(withSlash(m_env.dataFolder) + kResultsDatabaseName, report);
-        if (!report.empty() && m_request.fullArchive) storeWebArchive();
-        if (!report.empty() && m_request.xlsArchive) storeXlsArchive();
+        bool stored = report.empty();
+        if (!stored) {
+            // The protocol tells the final results before the database is
+            // touched: if storing fails, it is what the next start offers.
+            std::string why;
+            if (!m_runNoted) noteCrashProtocolRun(m_values.crashProtocolPath, m_values.code);
+            m_runNoted = true;
+            protocolWritten(
+                rewriteCrashProtocol(m_values.crashProtocolPath, report, m_protocolWritten, &why),
+                why);
+            stored = storeResults(report);
+            if (m_request.fullArchive) storeWebArchive();
+            if (m_request.xlsArchive) storeXlsArchive();
+        }
         // The protocol stays when the results could not be stored: it is
         // offered again at the next start, so nothing is lost.
         if (stored) dropCrashProtocol(m_values.crashProtocolPath);
+        m_resultsStored = stored;
     }
     m_closed = true;
-    if (!desktopEnding) m_exchange->clean(false, m_request.noDelete);
+    // Stations' records of results that were not stored stay where they are:
+    // a run with the same number can still collect them.
+    if (!desktopEnding) m_exchange->clean(false, m_request.noDelete, !m_resultsStored);
     return true;
+}
+
+bool RunSession::storeResults(const std::vector<std::string>& report) {
+    const std::string database = withSlash(m_env.dataFolder) + kResultsDatabaseName;
+    while (true) {
+        std::string why;
+        const bool ok = m_storedEarlier
+                            ? replaceInResultsDatabase(database, *m_storedEarlier, report, &why)
+                            : appendToResultsDatabase(database, report, &why);
+        if (ok) return true;
+        if (m_env.errorLog)
+            m_env.errorLog->log(std::string("Не удалось записать результаты в базу данных "_cp) +
+                                database + ": " + why);
+        if (!m_env.messages.ask(resultsNotStoredText(database, why))) return false;
+    }
+}
+
+std::string resultsNotStoredText(const std::string& database, const std::string& why) {
+    return std::string("Не удалось записать результаты тестирования в базу данных \""_cp) +
+           database + "\": " + why +
+           std::string(".\r\nФайлы станций остаются в каталоге обмена, протокол тестирования — в папке данных.\r\nПовторить запись?"_cp);
 }
 
 namespace {

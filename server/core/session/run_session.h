@@ -5,6 +5,7 @@
 // collection with the crash protocol, and closing with storing and
 // cleaning. The session window binds its controls to this class.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "active_tests.h"
 #include "exchange/server_exchange.h"
+#include "exchange_names.h"
 #include "extra_time.h"
 #include "messages.h"
 #include "pacer.h"
@@ -172,7 +174,21 @@ public:
 
     // Closing the window; false when the teacher answers No. When the desktop
     // session ends nothing is asked and the folder is left as it is.
+    //
+    // Results that cannot be stored are never dropped: the teacher is told
+    // the file and the system's reason and may try again; given up, the
+    // crash protocol holds the final results (or is set aside as stale) and
+    // the stations' files stay in the exchange folder.
     bool close(bool desktopEnding = false);
+    // After close: false when the run's results did not reach the database.
+    bool resultsStored() const { return m_resultsStored; }
+
+    // What keeps the run's results from being safe right now (a full exchange
+    // or data folder, a crash protocol that cannot be written), as the
+    // session window's status line and the runner show it; empty when all
+    // is well. Refreshed on every poll; each problem goes to the error log
+    // once.
+    const std::string& storageProblem() const { return m_storageProblem; }
 
     // Where the last close stored the run's web page and workbook.
     const std::string& storedWebPage() const { return m_webPage; }
@@ -187,6 +203,9 @@ private:
     RunSession(RunEnvironment& env, RunRequest request);
     void storeWebArchive();
     void storeXlsArchive();
+    bool storeResults(const std::vector<std::string>& report);
+    void checkStorage();
+    void protocolWritten(bool ok, const std::string& why);
 
     RunEnvironment& m_env;
     RunRequest m_request;
@@ -204,7 +223,21 @@ private:
     std::string m_workbook;
     const RunStatistics* m_statistics = nullptr;
     ExtraTimeGrants m_extraTime;
+    bool m_resultsStored = true;
+    bool m_runNoted = false;
+    std::string m_protocolProblem;
+    std::string m_storageProblem;
+    // The rows a crash protocol of this run put into the database at the
+    // start-up, replaced by this collection when the run's files were kept.
+    std::optional<std::vector<std::string>> m_storedEarlier;
 };
+
+// Free space the exchange and data folders should keep: below it the
+// session window warns, and the TCP listener refuses station records.
+inline constexpr std::uint64_t kFreeSpaceReserve = std::uint64_t{64} * 1024 * 1024 + kMaxRecordBytes;
+
+// The question asked while the results cannot be stored (Yes tries again).
+std::string resultsNotStoredText(const std::string& database, const std::string& why);
 
 // "yyyy-mm-dd_hh-nn-ss" of now, local time.
 std::string startStampNow();

@@ -24,6 +24,8 @@ constexpr std::string_view kXlsArchive = "XlsArchive";
 constexpr std::string_view kMaxLater = "MaxLater";
 constexpr std::string_view kTcpConnect = "TCPIPConnect";
 constexpr std::string_view kTcpPort = "TCPPort";
+constexpr std::string_view kTcpSection = "TCP";
+constexpr std::string_view kBindStationAddress = "BindStationAddress";
 constexpr std::string_view kLogSort = "LogSort";
 constexpr std::string_view kForgetUpdate = "ForgetUpdate";
 constexpr std::string_view kStayOnTop = "StayOnTop";
@@ -185,6 +187,7 @@ void ServerSettings::load(Messages& messages, const std::function<void()>& roots
         std::clamp(m_ini.readInteger(kGeneral, kMaxLater, -1), kMinMaxLater, kMaxMaxLater);
     tcpConnect = m_ini.readBool(kGeneral, kTcpConnect, false);
     tcpPortText = std::to_string(m_ini.readInteger(kGeneral, kTcpPort, kDefaultTcpPort));
+    bindStationAddress = m_ini.readBool(kTcpSection, kBindStationAddress, true);
     logSort = m_ini.readBool(kGeneral, kLogSort, false);
     forgetUpdate = m_ini.readString(kGeneral, kForgetUpdate);
     stayOnTop = m_ini.readBool(kGeneral, kStayOnTop, false);

@@ -114,6 +114,10 @@ public:
     int maxLaterInForce = -1;
     bool tcpConnect = false;
     std::string tcpPortText = "12345";
+    // [TCP] BindStationAddress: a station's records are taken only from the
+    // address that registered it. Never written by the program; a classroom
+    // behind address translation sets it to 0 by hand.
+    bool bindStationAddress = true;
     bool logSort = false;
     std::string forgetUpdate;
     bool stayOnTop = false;
