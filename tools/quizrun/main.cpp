@@ -426,7 +426,8 @@ int main(int argc, char** argv) {
     Millis longestPoll{0};
     // Once everyone is done the listener stays a little longer, so that no
     // station is left retrying a record against a closed port.
-    std::optional<Millis> doneSince;
+    bool allDone = false;
+    Millis doneSince{0};
     while (!pacer.closing()) {
         pacer.pause(kPollPeriod);
         const Millis pollStart = pacer.now();
@@ -437,11 +438,12 @@ int main(int argc, char** argv) {
         printTable(run->monitor()->grid(), seconds);
         if (seconds >= limit) break;
         if (!everyoneFinished(run->monitor()->grid(), registered, withSlash(o.exchange))) {
-            doneSince.reset();
+            allDone = false;
             continue;
         }
-        if (!doneSince) doneSince = pacer.now();
-        if (pacer.now() - *doneSince >= Millis(1000LL * o.graceSeconds)) break;
+        if (!allDone) doneSince = pacer.now();
+        allDone = true;
+        if (pacer.now() - doneSince >= Millis(1000LL * o.graceSeconds)) break;
     }
 
     const auto report = run->resultsReport();
