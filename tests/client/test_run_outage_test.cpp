@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,10 +49,11 @@ protected:
             [this] { return m_folder.dir(); }, [] { return std::string(); }, nullptr});
         ASSERT_TRUE(m_listener->open(0));
         m_port = m_listener->port();
-        // Real time: the replies come from the listener's threads.
-        m_client = std::make_unique<TcpStationClient>("127.0.0.1", m_port, m_realPacer);
-        m_station =
-            std::make_unique<TcpStationExchange>(*m_client, kStation, m_realPacer, m_messages);
+        // The client's pauses on the station's clock; the replies come from the
+        // listener's threads as they would.
+        m_client = std::make_unique<TcpStationClient>("127.0.0.1", m_port, m_folder.stationPacer);
+        m_station = std::make_unique<TcpStationExchange>(*m_client, kStation, m_folder.stationPacer,
+                                                         m_messages);
     }
 
     void stopServer() {
@@ -72,7 +74,6 @@ protected:
     ExchangeFolder m_folder;
     ScriptedMessages m_messages;
     RecordingEndWindow m_endWindow;
-    RealPacer m_realPacer;
     std::unique_ptr<srv::TcpListener> m_listener;
     int m_port = 0;
     std::unique_ptr<TcpStationClient> m_client;
@@ -234,15 +235,22 @@ TEST_P(SilentServer, AfterYesTheStationTriesForAboutTenSecondsBeforeAskingAgain)
 
     ASSERT_GE(asked.size(), 2u);
     EXPECT_LE(asked.size(), 60000 / (kRecordRetrySpan - kRecordRetryStep).count() + 2);
+    Millis shortest = kRecordRetrySpan * 10;
+    Millis longest{0};
+    int fewestPauses = 1 << 30;
+    bool noticeAlwaysShown = true;
     for (std::size_t i = 1; i < asked.size(); ++i) {
-        SCOPED_TRACE("question " + std::to_string(i + 1));
         const Millis gap = asked[i].at - asked[i - 1].at;
-        EXPECT_GE(gap, kRecordRetrySpan - kRecordRetryStep);
-        EXPECT_LE(gap, kRecordRetrySpan + kRecordRetryStep);
-        // The window's loop ran all along, under the notice.
-        EXPECT_GE(asked[i].pauses - asked[i - 1].pauses, 10);
-        EXPECT_TRUE(asked[i].noticeShown);
+        shortest = std::min(shortest, gap);
+        longest = std::max(longest, gap);
+        fewestPauses = std::min(fewestPauses, asked[i].pauses - asked[i - 1].pauses);
+        noticeAlwaysShown = noticeAlwaysShown && asked[i].noticeShown;
     }
+    EXPECT_GE(shortest, kRecordRetrySpan - kRecordRetryStep);
+    EXPECT_LE(longest, kRecordRetrySpan + kRecordRetryStep);
+    // The window's loop ran all along, under the notice.
+    EXPECT_GE(fewestPauses, 10);
+    EXPECT_TRUE(noticeAlwaysShown);
     EXPECT_EQ(m_notice.shows, 1);
     EXPECT_FALSE(m_notice.shown);
 }
