@@ -115,6 +115,8 @@ TMainForm::TMainForm(StationFlow& flow, bool fullScreen, bool stayOnTop, QWidget
             [this](Qt::ApplicationState) { presenceMayHaveChanged(); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow*) { presenceMayHaveChanged(); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget*) { presenceMayHaveChanged(); });
 }
 
 TMainForm::~TMainForm() {

@@ -46,6 +46,8 @@ TEST(StationExtrasUi, LeavingTheTestWindowIsCountedButOurOwnWindowsAreNot) {
     ASSERT_TRUE(form);
     cln::TestRun* run = s.flow().test();
     ASSERT_TRUE(run && run->running());
+    // The window system has given it the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     QApplication::setActiveWindow(form);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }));
 
@@ -129,6 +131,7 @@ TEST(StationExtrasUi, ThePictureWindowAndOurBoxesAreNoLeavingOnlyAnotherProgramI
     QMessageBox box(QMessageBox::Question, QStringLiteral("Quizora"), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No, form);
     box.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     focusThroughNothing(&box);
     waitForPresence(form);
     EXPECT_EQ(run->leaveCount(), 0);
