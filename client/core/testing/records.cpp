@@ -181,11 +181,14 @@ bool ResultRecords::writeOnce() {
 bool ResultRecords::retryAfterYes() {
     Pacer& pacer = m_exchange.pacer();
     const Millis until = pacer.now() + kRecordRetrySpan;
-    for (;;) {
+    // Bounded in attempts too, should the clock not move.
+    const auto attempts = kRecordRetrySpan / kRecordRetryStep + 1;
+    for (std::int64_t i = 0;; ++i) {
         if (writeOnce()) return true;
         // An attempt that itself waits out the span (a folder that is not
         // there) is not followed by another.
-        if (pacer.closing() || pacer.now() + kRecordRetryStep > until) return false;
+        if (i + 1 >= attempts || pacer.closing() || pacer.now() + kRecordRetryStep > until)
+            return false;
         pacer.pause(kRecordRetryStep);
     }
 }
