@@ -110,7 +110,9 @@ TMainForm::TMainForm(StationFlow& flow, bool fullScreen, bool stayOnTop, QWidget
     connect(m_presenceCheck, &QTimer::timeout, this, [this] {
         if (!programActive()) presenceLeft();
     });
-    // Leaving from one of our own boxes to another program shows only here.
+    // Any move of the focus in the program, leaving from one of our own
+    // boxes to another program included (the test window hears nothing of
+    // that itself).
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState) { presenceMayHaveChanged(); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
