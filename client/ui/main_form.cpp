@@ -17,7 +17,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -50,6 +52,9 @@ constexpr int kArrowGap = 39;
 // The picture area's share of the window's width.
 constexpr int kAreaShare = 300;
 constexpr int kAreaOf = 741;
+// How long the focus may rest outside our windows before the pupil counts as
+// gone.
+constexpr int kPresenceSettleMs = 400;
 
 QString gaugeStyle(bool green) {
     return QStringLiteral(
@@ -65,7 +70,7 @@ QWidget* pictureStack(QWidget* w) {
 }  // namespace
 
 TMainForm::TMainForm(StationFlow& flow, bool fullScreen, bool stayOnTop, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_flow(flow) {
+    : QWidget(parent, Qt::Window), m_flow(flow), m_presenceCheck(new QTimer(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Тест"));
     setWindowIcon(stationIcon());
@@ -95,14 +100,25 @@ TMainForm::TMainForm(StationFlow& flow, bool fullScreen, bool stayOnTop, QWidget
     showDefaultPicture();
     hideSound();
 
-    // Leaving from one of our own boxes to another program shows only here.
+    // On its way from one window of ours to another the focus may rest on
+    // no window at all for a moment (a window stepping down from staying on
+    // top is even hidden and shown again): leaving is judged only once the
+    // focus has settled elsewhere.
+    m_presenceCheck->setObjectName(QStringLiteral("PresenceTimer"));
+    m_presenceCheck->setSingleShot(true);
+    m_presenceCheck->setInterval(kPresenceSettleMs);
+    connect(m_presenceCheck, &QTimer::timeout, this, [this] {
+        if (!programActive()) presenceLeft();
+    });
+    // Any move of the focus in the program, leaving from one of our own
+    // boxes to another program included (the test window hears nothing of
+    // that itself).
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
-                    presenceReturned();
-                else
-                    presenceLeft();
-            });
+            [this](Qt::ApplicationState) { presenceMayHaveChanged(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow*) { presenceMayHaveChanged(); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget*) { presenceMayHaveChanged(); });
 }
 
 TMainForm::~TMainForm() {
@@ -692,20 +708,29 @@ void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     switch (event->type()) {
         case QEvent::ActivationChange:
-            if (isActiveWindow())
-                presenceReturned();
-            else if (!QApplication::activeWindow() && !QApplication::activeModalWidget())
-                // No window of ours took over: another program did.
-                presenceLeft();
+            presenceMayHaveChanged();
             break;
         case QEvent::WindowStateChange:
             if (isMinimized())
                 presenceLeft();
-            else if (isActiveWindow())
-                presenceReturned();
+            else
+                presenceMayHaveChanged();
             break;
         default:
             break;
+    }
+}
+
+bool TMainForm::programActive() const {
+    return !isMinimized() && QApplication::activeWindow() != nullptr;
+}
+
+void TMainForm::presenceMayHaveChanged() {
+    if (programActive()) {
+        m_presenceCheck->stop();
+        presenceReturned();
+    } else {
+        m_presenceCheck->start();
     }
 }
 

@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMovie;
+class QTimer;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -110,10 +111,17 @@ private:
     // leaving.
     void presenceLeft();
     void presenceReturned();
+    // The focus moved somewhere: back at once when a window of ours has it,
+    // else judged once the focus has settled (m_presenceCheck).
+    void presenceMayHaveChanged();
+    // A window of this program has the focus and the test window is not
+    // minimised.
+    bool programActive() const;
 
     StationFlow& m_flow;
     TestRun* m_run = nullptr;
     bool m_closedByProgram = false;
+    QTimer* m_presenceCheck;
     int m_shownQuestion = -1;
     int m_textScale = 0;
     bool m_pictureOnly = false;

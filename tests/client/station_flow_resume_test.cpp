@@ -195,4 +195,52 @@ TEST_F(FlowResume, ADamagedJournalIsPassedOverAndTheNextOneOffered) {
     EXPECT_TRUE(fileExists(journals() + "newer.4.jnl"));
 }
 
+TEST_F(FlowResume, AStationKilledBetweenAnswersGivesBackAtMostFiveSecondsOfTheClock) {
+    // Seconds of the clock from the answer to the kill.
+    for (const int after : {4, 9, 13, 14}) {
+        SCOPED_TRACE(std::to_string(after) + " s after the answer");
+        std::filesystem::remove_all(journals());
+        std::filesystem::create_directories(journals());
+        std::filesystem::remove_all(net());
+        std::filesystem::create_directories(net());
+        serve(Server::Announced);
+        writeJournal(journal(journalServerOf(settings())));
+        m_messages = RecordingMessages{};
+        m_messages.defaultAnswer = true;
+        ASSERT_TRUE(start());
+        ASSERT_EQ(m_flow->stage(), FlowStage::Test);
+        AnswerState third;
+        third.value = "6";
+        ASSERT_EQ(m_flow->answer(third), RunOutcome::Continue);
+        for (int s = 0; s < after; ++s) {
+            m_pacer.pause(kTestClockPeriod);
+            m_flow->tick();
+        }
+        const TestRun& before = *m_flow->test();
+        ASSERT_TRUE(before.running());
+        ASSERT_EQ(before.elapsed(), 95 + after);
+        const std::int64_t leftBefore = before.limitSeconds() - before.elapsed();
+
+        // Killed: what the disk holds at this moment is all a new program
+        // finds; the old one never runs another line.
+        const std::string atKill = m_dir.path() + "killed/";
+        std::filesystem::remove_all(atKill);
+        std::filesystem::copy(journals(), atKill, std::filesystem::copy_options::recursive);
+        std::unique_ptr<StationFlow> killed = std::move(m_flow);
+        std::filesystem::remove_all(journals());
+        std::filesystem::rename(atKill, journals());
+
+        ASSERT_TRUE(start());
+        ASSERT_EQ(m_flow->stage(), FlowStage::Test);
+        const TestRun& resumed = *m_flow->test();
+        ASSERT_TRUE(resumed.running());
+        EXPECT_EQ(resumed.answeredCount(), 2);
+        const std::int64_t leftAfter = resumed.limitSeconds() - resumed.elapsed();
+        EXPECT_GE(leftAfter, leftBefore);
+        EXPECT_LE(leftAfter - leftBefore, 5);
+        m_flow.reset();
+        killed.reset();
+    }
+}
+
 }  // namespace

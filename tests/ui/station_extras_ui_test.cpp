@@ -5,14 +5,34 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
+#include "magnify_form.h"
+#include "picture_fixtures.h"
 #include "station_fixture.h"
+#include "stay_on_top.h"
 
 namespace {
 
 using namespace quizora;
 using namespace quizora::testing;
+
+// Waits until the test window has judged where the focus came to rest.
+void waitForPresence(cln::TMainForm* form) {
+    auto* check = child<QTimer>(form, "PresenceTimer");
+    ASSERT_TRUE(check);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check->isActive(); }));
+}
+
+// The window system hands the focus from one window to another through no
+// window at all.
+void focusThroughNothing(QWidget* to) {
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(to);
+}
 
 TEST(StationExtrasUi, LeavingTheTestWindowIsCountedButOurOwnWindowsAreNot) {
     StationFixture s;
@@ -26,12 +46,14 @@ TEST(StationExtrasUi, LeavingTheTestWindowIsCountedButOurOwnWindowsAreNot) {
     ASSERT_TRUE(form);
     cln::TestRun* run = s.flow().test();
     ASSERT_TRUE(run && run->running());
+    // The window system has given it the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     QApplication::setActiveWindow(form);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }));
 
-    // Another program takes the focus (the window hears of it at once),
-    // then the pupil comes back.
+    // Another program takes the focus, then the pupil comes back.
     QApplication::setActiveWindow(nullptr);
+    waitForPresence(form);
     EXPECT_EQ(run->leaveCount(), 1);
     EXPECT_TRUE(run->away());
     QApplication::setActiveWindow(form);
@@ -55,6 +77,79 @@ TEST(StationExtrasUi, LeavingTheTestWindowIsCountedButOurOwnWindowsAreNot) {
     form->showNormal();
     QApplication::setActiveWindow(form);
     QTest::qWait(10);
+    EXPECT_FALSE(run->away());
+}
+
+TEST(StationExtrasUi, ThePictureWindowAndOurBoxesAreNoLeavingOnlyAnotherProgramIs) {
+    StationFixture s;
+    s.dir().write("tests/t/good.jpg", encodedPicture("JPEG", 120, 90).toStdString());
+    const std::vector<TQuest> questions = {
+        question("Два плюс два", kKindNumber, {{"4", 1}}, "good.jpg"),
+        question("Три плюс три", kKindNumber, {{"6", 1}})};
+    ASSERT_TRUE(s.server().announce(s.makeTest("t", "Сложение", 10, questions), 4));
+    // A classroom's test window stays on top, so it steps down (hidden and
+    // shown again) whenever a window of ours opens over it.
+    s.dir().write("cfg/quizcln.ini",
+                  "[General]\r\nNetDir=" + s.exchangeDir() + "\r\nShuffle=0\r\nStayOnTop=1\r\n");
+    ASSERT_TRUE(s.startStation());
+    ASSERT_TRUE(s.waitForTest("Сложение"));
+    s.registerAs("Петров");
+    cln::TMainForm* form = s.mainForm();
+    ASSERT_TRUE(form);
+    cln::TestRun* run = s.flow().test();
+    ASSERT_TRUE(run && run->running());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(staysOnTop(form));
+    auto* magnify = child<QToolButton>(form, "MagnifyBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return magnify->isEnabled(); }, 10000));
+
+    // Ten seconds of the clock in the picture window.
+    const std::int64_t elapsedBefore = run->elapsed();
+    bool opened = false;
+    whenModalOpens<cln::TMagnifyForm>([&](cln::TMagnifyForm* m) {
+        opened = true;
+        focusThroughNothing(m);
+        for (int i = 0; i < 10; ++i) {
+            s.pacer().skip(cln::kTestClockPeriod);
+            s.flow().tick();
+        }
+        waitForPresence(form);
+        EXPECT_EQ(run->leaveCount(), 0);
+        EXPECT_FALSE(run->away());
+        m->accept();
+    });
+    QTest::mouseClick(magnify, Qt::LeftButton);
+    ASSERT_TRUE(opened);
+    focusThroughNothing(form);
+    waitForPresence(form);
+    EXPECT_GE(run->elapsed(), elapsedBefore + 10);
+    EXPECT_EQ(run->leaveCount(), 0);
+    EXPECT_EQ(run->awaySeconds(), 0);
+
+    // A box of ours over the test window: no leaving; from the box to
+    // another program: leaving.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Quizora"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No, form);
+    box.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    focusThroughNothing(&box);
+    waitForPresence(form);
+    EXPECT_EQ(run->leaveCount(), 0);
+    QApplication::setActiveWindow(nullptr);
+    waitForPresence(form);
+    EXPECT_EQ(run->leaveCount(), 1);
+    EXPECT_TRUE(run->away());
+    s.pacer().skip(cln::kTestClockPeriod);
+    s.flow().tick();
+    EXPECT_EQ(run->awaySeconds(), 1);
+    // Back to the box is back to the test.
+    QApplication::setActiveWindow(&box);
+    waitForPresence(form);
+    EXPECT_FALSE(run->away());
+    box.done(QMessageBox::No);
+    focusThroughNothing(form);
+    waitForPresence(form);
+    EXPECT_EQ(run->leaveCount(), 1);
     EXPECT_FALSE(run->away());
 }
 

@@ -64,6 +64,8 @@ public:
 
     // The station prefix: computer name + "@" + milliseconds since midnight.
     const std::string& prefix() const { return m_prefix; }
+    // The waits of this exchange: the window's loop runs in them.
+    Pacer& pacer() const { return m_pacer; }
 
     // 0 read, 1 no announcement, 2 a bad one.
     virtual int readAnnouncement(int session, Announcement& out) = 0;

@@ -1,11 +1,12 @@
 #pragma once
 // The station's journal of its running test: a small file in the per-user
-// data folder, replaced after every accepted answer, from which a station
-// started again after a crash continues the same test under the same
-// prefix. Its first line is plain ("QUIZORA-JOURNAL", version, body length,
-// MD5 of the body); the body is "key=value" lines, each line masked like a
-// question line so that the answers are not read in a text editor. A file
-// cut short or changed anywhere is refused as a whole.
+// data folder, replaced after every accepted answer and every few seconds
+// of the clock, from which a station started again after a crash continues
+// the same test under the same prefix. Its first line is plain
+// ("QUIZORA-JOURNAL", version, body length, MD5 of the body); the body is
+// "key=value" lines, each line masked like a question line so that the
+// answers are not read in a text editor. A file cut short or changed
+// anywhere is refused as a whole.
 
 #include <array>
 #include <chrono>

@@ -171,19 +171,37 @@ bool ResultRecords::finish(bool early, std::int64_t elapsedSeconds, RandomSource
     return writeBoth(elapsedSeconds);
 }
 
+bool ResultRecords::writeOnce() {
+    // The answer log is not tried after a failed result record: the server
+    // is gone, and each write waits its full time.
+    return m_exchange.sendRecord(runningName(kResultKind) + m_suffix, m_result, m_code) &&
+           m_exchange.sendRecord(runningName(kLogKind) + m_suffix, m_log, m_code);
+}
+
+bool ResultRecords::retryAfterYes() {
+    Pacer& pacer = m_exchange.pacer();
+    const Millis until = pacer.now() + kRecordRetrySpan;
+    // Bounded in attempts too, should the clock not move.
+    const auto attempts = kRecordRetrySpan / kRecordRetryStep + 1;
+    for (std::int64_t i = 0;; ++i) {
+        if (writeOnce()) return true;
+        // An attempt that itself waits out the span (a folder that is not
+        // there) is not followed by another.
+        if (i + 1 >= attempts || pacer.closing() || pacer.now() + kRecordRetryStep > until)
+            return false;
+        pacer.pause(kRecordRetryStep);
+    }
+}
+
 bool ResultRecords::writeBoth(std::int64_t elapsedSeconds) {
     if (m_notice) m_notice->show();
-    bool sent = false;
-    for (;;) {
-        m_result[1] = elapsedText(elapsedSeconds);
-        // The answer log is not tried after a failed result record: the
-        // server is gone, and each write waits its full time.
-        sent = m_exchange.sendRecord(runningName(kResultKind) + m_suffix, m_result, m_code) &&
-               m_exchange.sendRecord(runningName(kLogKind) + m_suffix, m_log, m_code);
-        if (sent) break;
+    m_result[1] = elapsedText(elapsedSeconds);
+    bool sent = writeOnce();
+    while (!sent) {
         if (!m_messages.ask(std::string("Сервер не отвечает, не удалось передать данные.\r\n"
                                         "Ожидать восстановления связи после сбоя?"_cp)))
             break;
+        sent = retryAfterYes();
     }
     if (m_notice) m_notice->hide();
     return sent;

@@ -13,11 +13,19 @@
 #include "answer_check.h"
 #include "exchange/station_exchange.h"
 #include "messages.h"
+#include "pacer.h"
 #include "random_source.h"
 #include "testing/question_view.h"
 #include "testing/test_setup.h"
 
 namespace quizora::cln {
+
+// After the pupil chose to wait for the server, the records are tried
+// again this long, one attempt every kRecordRetryStep, before the question
+// comes back: a server that refuses at once would otherwise bring it back
+// at once.
+inline constexpr Millis kRecordRetrySpan{10000};
+inline constexpr Millis kRecordRetryStep{500};
 
 // «07:05»: minutes and seconds, at least two digits each.
 std::string elapsedText(std::int64_t seconds);
@@ -71,6 +79,9 @@ public:
 
 private:
     bool writeBoth(std::int64_t elapsedSeconds);
+    bool writeOnce();
+    // Attempts for kRecordRetrySpan; false when none succeeded.
+    bool retryAfterYes();
 
     StationExchange& m_exchange;
     Messages& m_messages;

@@ -100,6 +100,7 @@ RunOutcome TestRun::resume(const RunSnapshot& s) {
 }
 
 void TestRun::journal() {
+    m_journaledElapsed = m_elapsed;
     if (m_options.journal) m_options.journal->save(snapshot());
 }
 
@@ -180,7 +181,8 @@ RunOutcome TestRun::tick() {
     ++m_elapsed;
     if (m_away) ++m_awaySeconds;
     if (m_elapsed < m_limit) {
-        if (m_elapsed % kJournalClockSeconds == 0) journal();
+        // Counted from the last save, whatever made it (an answer, a put-off).
+        if (m_elapsed - m_journaledElapsed >= kJournalClockSeconds) journal();
         return RunOutcome::Continue;
     }
     m_state = RunState::Sending;

@@ -35,9 +35,10 @@ struct TestRunOptions {
     RunJournalSink* journal = nullptr;
 };
 
-// The clock saves the journal this often, so a crash loses at most these
-// seconds of the pupil's time.
-inline constexpr int kJournalClockSeconds = 10;
+// The clock saves the journal at least this often, so a station killed
+// between answers gives back less than these seconds of the pupil's time
+// (a save without a flush costs little; see RunJournal).
+inline constexpr int kJournalClockSeconds = 5;
 
 enum class RunState {
     NotStarted,
@@ -193,6 +194,8 @@ private:
     int m_resumes = 0;
     // The random source before the question on screen was prepared.
     std::string m_randomBefore;
+    // The clock as last journaled.
+    std::int64_t m_journaledElapsed = 0;
 };
 
 }  // namespace quizora::cln
