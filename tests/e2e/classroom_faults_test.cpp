@@ -74,7 +74,7 @@ TEST(ClassroomFaults, EveryStationFinishesThroughABadNetworkAndIsStoredOnce) {
     // 50-300 ms per chunk, a byte at a time, 5 % of connections reset, and
     // every connection hanging for 30 s once the test is under way.
     pid_t proxy = spawnProcess({FAULT_PROXY, "--target", "127.0.0.1:" + serverPort, "--delay",
-                                "50-300", "--reset", "5", "--one-byte", "--cut-at", "25",
+                                "50-300", "--reset", "5", "--one-byte", "--cut-at", "10",
                                 "--cut-for", "30", "--seed", "7"},
                                dir.path() + "proxy.log");
     const std::string port = proxyPort(dir.path() + "proxy.log");

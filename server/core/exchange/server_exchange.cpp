@@ -272,9 +272,27 @@ std::vector<std::optional<std::string>> ServerExchange::readStationTexts(
         images.push_back(std::move(*image));
         at.push_back(i);
     }
+    std::vector<std::size_t> sizes;
+    sizes.reserve(images.size());
+    for (const auto& image : images) sizes.push_back(image.size());
     const auto results = decipherTexts(images, {}, true);
-    for (std::size_t k = 0; k < at.size(); ++k)
-        if (results[k] == CipherRead::Ok) texts[at[k]] = std::move(images[k]);
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        if (results[k] == CipherRead::Ok) {
+            texts[at[k]] = std::move(images[k]);
+            continue;
+        }
+        // Read whole at the size listed and still damaged: reading it again
+        // at once would only cost the poll the same bytes twice (a station
+        // may hold records of megabytes). The next poll tries again.
+        const StampedFile& file = *files[at[k]];
+        if (results[k] == CipherRead::BadChecksum &&
+            sizes[k] == static_cast<std::size_t>(file.stamp.size)) {
+            skipped[at[k]] = true;
+            if (m_errorLog)
+                m_errorLog->log(std::string("Чтение файла "_cp) + file.name +
+                                std::string(": ошибка контрольной суммы"_cp));
+        }
+    }
     // Waited for, logged or read again one by one.
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!texts[i] && !skipped[i])
