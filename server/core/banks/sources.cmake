@@ -4,6 +4,7 @@ list(APPEND QUIZSRV_CORE_SOURCES
   banks/aiken_import.cpp banks/aiken_import.h
   banks/bank_import.cpp banks/bank_import.h
   banks/bank_mapping.cpp banks/bank_mapping.h
+  banks/bank_picture.cpp banks/bank_picture.h
   banks/bank_text.cpp banks/bank_text.h
   banks/bank_xml.cpp banks/bank_xml.h
   banks/gift_import.cpp banks/gift_import.h
