@@ -170,6 +170,26 @@ TEST(GiftCarryOver, TextFormatMarkersOfQuestionAndAnswersAreReadNotKept) {
     }
 }
 
+TEST(GiftCarryOver, MarkdownOfManyOpeningsThatCloseNowhereIsReadInOnePass) {
+    // Every star, bracket and backtick opens something that never closes:
+    // a reader that searched afresh from each would take hours here.
+    std::string text = "[markdown]";
+    for (int i = 0; i < 40000; ++i) text += "*a _b [c `d ";
+    const BankRead read = readGift(text + "{T}");
+    ASSERT_THAT(read.error, IsEmpty());
+    ASSERT_EQ(read.questions.size(), 1u);
+    EXPECT_TRUE(startsWith(read.questions[0].quest.Text, "*a _b "));
+}
+
+TEST(MoodleXmlCarryOver, MarkdownTextsAreReducedToo) {
+    const BankRead read = readMoodleXml(
+        R"(<quiz><question type="shortanswer"><questiontext format="markdown"><text>Name **one** prime</text></questiontext>
+        <answer fraction="100"><text>2</text></answer></question></quiz>)");
+    ASSERT_EQ(read.questions.size(), 1u);
+    EXPECT_EQ(read.questions[0].quest.Text, "Name [b]one[/] prime");
+    EXPECT_EQ(notesSaying(read.questions[0], "Markdown"), 1);
+}
+
 // --- feedback, every format
 
 TEST(BankCarryOver, FeedbackIsReportedOnceWithWhatKindWasLost) {

@@ -559,10 +559,45 @@ private:
         return out;
     }
 
+    // Emphasis inside emphasis deeper than this is left as typed.
+    static constexpr int kMaxDepth = 8;
+
+    // One search of a text, done so that a hostile text of many openings
+    // costs linear time: each search remembers where it ended.
+    struct Scan {
+        std::string_view s;
+        // First c at or after from; a found position (or none found) is
+        // reused while it still lies at or after from.
+        struct Next {
+            char c;
+            bool known = false;
+            std::size_t at = 0;
+            std::size_t find(std::string_view s, std::size_t from) {
+                if (!known || (at != std::string_view::npos && at < from)) {
+                    at = s.find(c, from);
+                    known = true;
+                }
+                return at;
+            }
+        };
+        Next backtick{'`'}, bracket{']'}, paren{')'};
+        // Where a search for a closing "*", "**", "_", "__" found none:
+        // none lies further on either.
+        std::size_t failed[4] = {std::string_view::npos, std::string_view::npos,
+                                 std::string_view::npos, std::string_view::npos};
+    };
+
+    static std::size_t delimiterIndex(std::string_view d) {
+        return (d[0] == '*' ? 0u : 2u) + (d.size() == 2 ? 1u : 0u);
+    }
+
     // The closing delimiter of an emphasis opened at i, or npos.
-    static std::size_t closing(std::string_view s, std::size_t i, std::string_view d) {
+    static std::size_t closing(Scan& scan, std::size_t i, std::string_view d) {
+        const std::string_view s = scan.s;
         const std::size_t from = i + d.size();
         if (from >= s.size() || s[from] == ' ') return std::string_view::npos;
+        std::size_t& failed = scan.failed[delimiterIndex(d)];
+        if (failed != std::string_view::npos && from >= failed) return std::string_view::npos;
         for (std::size_t j = from + 1; j + d.size() <= s.size(); ++j) {
             if (s[j] == '\\') {
                 ++j;
@@ -578,12 +613,15 @@ private:
             if (d[0] == '_' && j + d.size() < s.size() && isWordByte(s[j + d.size()])) continue;
             return j;
         }
+        failed = from;
         return std::string_view::npos;
     }
 
-    std::string inline_(std::string_view s) {
+    std::string inline_(std::string_view s, int depth = 0) {
+        Scan scan{s};
         std::string out;
         std::size_t i = 0;
+        const bool nested = depth < kMaxDepth;
         while (i < s.size()) {
             const char c = s[i];
             if (c == '\\' && i + 1 < s.size() &&
@@ -593,7 +631,7 @@ private:
                 continue;
             }
             if (c == '`') {
-                const std::size_t end = s.find('`', i + 1);
+                const std::size_t end = scan.backtick.find(s, i + 1);
                 if (end != std::string_view::npos) {
                     out += "<code>" + escaped(s.substr(i + 1, end - i - 1)) + "</code>";
                     changed = true;
@@ -601,37 +639,37 @@ private:
                     continue;
                 }
             }
-            if (c == '!' && i + 1 < s.size() && s[i + 1] == '[') {
+            if (nested && (c == '[' || (c == '!' && i + 1 < s.size() && s[i + 1] == '['))) {
+                const std::size_t open = c == '!' ? i + 1 : i;
                 std::string_view text, target;
-                if (const std::size_t end = link(s, i + 1, text, target)) {
-                    pictures.emplace_back(target);
+                if (const std::size_t end = link(scan, open, text, target)) {
+                    if (c == '!')
+                        pictures.emplace_back(target);
+                    else
+                        out += inline_(text, depth + 1);
                     changed = true;
                     i = end;
                     continue;
                 }
             }
-            if (c == '[') {
-                std::string_view text, target;
-                if (const std::size_t end = link(s, i, text, target)) {
-                    out += inline_(text);
-                    changed = true;
-                    i = end;
-                    continue;
-                }
-            }
-            if (c == '*' || c == '_') {
+            if (nested && (c == '*' || c == '_')) {
                 const bool dbl = i + 1 < s.size() && s[i + 1] == c;
                 const std::string d(dbl ? 2 : 1, c);
                 const bool opens = c == '*' || i == 0 || !isWordByte(s[i - 1]);
-                const std::size_t end = opens ? closing(s, i, d) : std::string_view::npos;
+                const std::size_t end = opens ? closing(scan, i, d) : std::string_view::npos;
                 if (end != std::string_view::npos) {
                     const char* tag = dbl ? "b" : "i";
                     out += std::string("<") + tag + ">" +
-                           inline_(s.substr(i + d.size(), end - i - d.size())) + "</" + tag + ">";
+                           inline_(s.substr(i + d.size(), end - i - d.size()), depth + 1) + "</" +
+                           tag + ">";
                     changed = true;
                     i = end + d.size();
                     continue;
                 }
+                // An opening that closes nowhere is typed text, both stars.
+                out += d;
+                i += d.size();
+                continue;
             }
             if (c == '\n') {
                 out += "<br>";
@@ -645,12 +683,13 @@ private:
     }
 
     // "[text](target)" at i: the end, or 0 when there is none.
-    static std::size_t link(std::string_view s, std::size_t i, std::string_view& text,
+    static std::size_t link(Scan& scan, std::size_t i, std::string_view& text,
                             std::string_view& target) {
-        const std::size_t close = s.find(']', i + 1);
+        const std::string_view s = scan.s;
+        const std::size_t close = scan.bracket.find(s, i + 1);
         if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != '(')
             return 0;
-        const std::size_t end = s.find(')', close + 2);
+        const std::size_t end = scan.paren.find(s, close + 2);
         if (end == std::string_view::npos) return 0;
         text = s.substr(i + 1, close - i - 1);
         target = trimView(s.substr(close + 2, end - close - 2));

@@ -30,6 +30,7 @@ std::string convert(BankText& bt, const _xmlNode* node, bool singleLine,
                     std::vector<std::string>* links = nullptr) {
     const std::string raw = textOf(childElement(node, "text"));
     if (isHtml(node)) return bt.html(raw, images, singleLine, links);
+    if (attribute(node, "format") == "markdown") return bt.markdown(raw, singleLine);
     return singleLine ? bt.oneLine(raw) : bt.plain(raw);
 }
 
