@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "../temp_dir.h"
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 #include "banks/bank_import.h"
 #include "banks/bank_text.h"
-#include "banks/gift_import.h"
-#include "banks/moodle_xml_import.h"
+#include "banks/gift/gift_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "messages.h"

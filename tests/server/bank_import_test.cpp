@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 #include "banks/bank_import.h"
 #include "banks/bank_text.h"
 #include "banks/bank_xml.h"
-#include "banks/gift_import.h"
-#include "banks/moodle_xml_import.h"
+#include "banks/gift/gift_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 #include "banks/png_to_bmp.h"
 #include "cp1251.h"
 #include "file_util.h"

@@ -10,8 +10,8 @@
 
 #include "../temp_dir.h"
 #include "banks/bank_export.h"
-#include "banks/qti_export.h"
-#include "banks/qti_import.h"
+#include "banks/qti/qti_export.h"
+#include "banks/qti/qti_import.h"
 #include "banks/zip_package.h"
 #include "cp1251.h"
 #include "file_util.h"

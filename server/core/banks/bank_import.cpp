@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 #include "banks/bank_mapping.h"
-#include "banks/gift_import.h"
-#include "banks/moodle_xml_import.h"
-#include "banks/qti_import.h"
+#include "banks/gift/gift_import.h"
+#include "banks/moodle/moodle_xml_import.h"
+#include "banks/qti/qti_import.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "media_staging.h"

@@ -1,4 +1,4 @@
-#include "banks/qti_import.h"
+#include "banks/qti/qti_import.h"
 
 #include <libxml/tree.h>
 
@@ -11,7 +11,7 @@
 #include "banks/bank_picture.h"
 #include "banks/bank_text.h"
 #include "banks/bank_xml.h"
-#include "banks/qti_export.h"
+#include "banks/qti/qti_export.h"
 #include "banks/zip_package.h"
 #include "cp1251.h"
 #include "media_staging.h"

@@ -1,4 +1,4 @@
-#include "banks/gift_import.h"
+#include "banks/gift/gift_import.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 
 #include "banks/bank_mapping.h"
 #include "banks/bank_text.h"

@@ -1,4 +1,4 @@
-#include "banks/moodle_xml_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 
 #include <algorithm>
 #include <cctype>
