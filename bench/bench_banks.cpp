@@ -9,7 +9,7 @@
 #include <string>
 
 #include "banks/bank_import.h"
-#include "banks/moodle_xml_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 #include "file_util.h"
 
 using namespace quizora;

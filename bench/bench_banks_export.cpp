@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "banks/bank_export.h"
-#include "banks/moodle_xml_export.h"
-#include "banks/qti_export.h"
+#include "banks/moodle/moodle_xml_export.h"
+#include "banks/qti/qti_export.h"
 #include "cp1251.h"
 #include "line_mask.h"
 #include "quest.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bank_checks.h"
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 20) return 0;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bank_checks.h"
-#include "banks/gift_import.h"
+#include "banks/gift/gift_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 20) return 0;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bank_checks.h"
-#include "banks/moodle_xml_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 20) return 0;

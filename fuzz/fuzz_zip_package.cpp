@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "banks/qti_import.h"
+#include "banks/qti/qti_import.h"
 #include "banks/zip_package.h"
 #include "media_staging.h"
 

@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 #include "banks/bank_import.h"
 #include "banks/bank_text.h"
 #include "banks/bank_xml.h"
-#include "banks/gift_import.h"
-#include "banks/moodle_xml_import.h"
+#include "banks/gift/gift_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 #include "banks/png_to_bmp.h"
 #include "cp1251.h"
 #include "file_util.h"
@@ -105,18 +105,20 @@ TEST(MoodleXmlImport, DocumentedQuestionTypesMapToOurKinds) {
             {"Name of question",
              kKindOne,
              "What is the answer to this question?",
-             {"+The correct answer", "-A distractor", "-Another distractor"}},
+             {"+The correct answer", "-A distractor", "-Another distractor"},
+             true},  // its feedback
             {"Простые числа", kKindAll, "Отметьте [b]все[/] простые числа:", {"+2", "+3", "-4"}},
-            {"True-false question", kKindOne, "Is the answer false?", {"-Верно", "+Неверно"}},
+            {"True-false question", kKindOne, "Is the answer false?", {"-Верно", "+Неверно"}, true},
             {"Short answer, one right answer",
              kKindString,
              "Who's buried in Grant's tomb?",
-             {"+no one"}},
+             {"+no one"},
+             true},
             {"Short answer, several right answers",
              kKindVariants,
              "Two plus two equals",
              {"+four", "+4"}},
-            {"Numerical, whole number", kKindNumber, "How many legs has a spider?", {"+8"}},
+            {"Numerical, whole number", kKindNumber, "How many legs has a spider?", {"+8"}, true},
             {"Moodle Matching Question Example",
              kKindMatching,
              "Match the following countries with their corresponding capitals.",
@@ -290,7 +292,8 @@ TEST(GiftImport, DocumentedExamplesMapToOurKinds) {
                   {"Q2",
                    kKindOne,
                    "What's between orange and green in the spectrum?",
-                   {"+yellow", "-red", "-blue"}},
+                   {"+yellow", "-red", "-blue"},
+                   true},  // its feedback
                   {"Q3", kKindVariants, "Two plus _____ equals four.", {"+two", "+2"}},
                   {"Q4",
                    kKindMatching,
@@ -417,6 +420,7 @@ TEST(BankText, HtmlBecomesOurMarkup) {
     };
     const Case cases[] = {
         {"<p>one</p><p>two</p>", "one&#&two"},
+        {"<p>one two</p><p> three four</p><div>five six</div>", "one two&#&three four&#&five six"},
         {"<b>bold</b> <i>it</i> <u>u</u> H<sub>2</sub>O x<sup>2</sup>",
          "[b]bold[/] [i]it[/] [u]u[/] H[sub]2[/]O x[sup]2[/]"},
         {"<strong>a <em>b</em></strong>", "[b]a [i]b[/][/]"},

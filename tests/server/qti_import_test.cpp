@@ -1,6 +1,7 @@
 // QTI packages read back: our own export of the sample tests comes back
 // as the same questions; hostile packages give a clear error and no file.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +10,14 @@
 
 #include "../temp_dir.h"
 #include "banks/bank_export.h"
-#include "banks/qti_export.h"
-#include "banks/qti_import.h"
+#include "banks/qti/qti_export.h"
+#include "banks/qti/qti_import.h"
 #include "banks/zip_package.h"
 #include "cp1251.h"
+#include "file_util.h"
 #include "messages.h"
 #include "test_dir.h"
+#include "text_util.h"
 
 using namespace quizora;
 using namespace quizora::srv;
@@ -205,7 +208,7 @@ TEST(BankQtiImport, OneLargePictureNamedByManyItemsIsNotMultipliedWithoutEnd) {
                          "baseType=\"integer\"><correctResponse><value>1</value>"
                          "</correctResponse></responseDeclaration>"));
     }
-    w.add("big.gif", std::string(pictureBytes, 'G'));
+    w.add("big.gif", "GIF89a" + std::string(pictureBytes - 6, 'G'));
     w.add("imsmanifest.xml", manifest(hrefs));
     const BankRead read = readQtiPackage(w.finish());
     ASSERT_TRUE(read.error.empty()) << u8(read.error);
@@ -223,4 +226,130 @@ TEST(BankQtiImport, OneLargePictureNamedByManyItemsIsNotMultipliedWithoutEnd) {
     EXPECT_LE(handedOut, 128u * 1024u * 1024u);
     EXPECT_GT(withoutPicture, 0);
     EXPECT_GT(handedOut, 0u);
+}
+
+namespace {
+
+std::string textEntryItem(std::string_view mapping) {
+    return item("<p>Capital of France?</p><p><textEntryInteraction responseIdentifier=\"R\"/></p>",
+                std::string("<responseDeclaration identifier=\"R\" cardinality=\"single\" "
+                            "baseType=\"string\"><correctResponse><value>Paris</value>"
+                            "</correctResponse>") +
+                    std::string(mapping) + "</responseDeclaration>");
+}
+
+std::string notesOf(const BankQuestion& q) {
+    std::string out;
+    for (const auto& n : q.notes) out += u8(n) + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(BankQtiImport, PicturesBecomeWhatTheStationShowsByTheirContent) {
+    const auto png =
+        readFile(std::string(QUIZORA_SOURCE_DIR) + "/tests/server/fixtures/banks/png-plain.png");
+    ASSERT_TRUE(png);
+    const std::string gif = "GIF89a\x01\x00\x01\x00";
+    auto pictureItem = [](const char* src) {
+        return item(std::string("<p>Which?<img src=\"") + src +
+                        "\" alt=\"\"/></p><p><textEntryInteraction responseIdentifier=\"R\"/></p>",
+                    "<responseDeclaration identifier=\"R\" cardinality=\"single\" "
+                    "baseType=\"integer\"><correctResponse><value>1</value>"
+                    "</correctResponse></responseDeclaration>");
+    };
+    ZipWriter w;
+    w.add("imsmanifest.xml", manifest({"p.xml", "g.xml", "j.xml"}));
+    w.add("p.xml", pictureItem("img/chart.png"));
+    w.add("g.xml", pictureItem("img/anim.jpg"));
+    w.add("j.xml", pictureItem("img/plain.gif"));
+    w.add("img/chart.png", *png);
+    w.add("img/anim.jpg", gif);
+    w.add("img/plain.gif", gif);
+    const BankRead read = readQtiPackage(w.finish());
+    ASSERT_TRUE(read.error.empty()) << u8(read.error);
+    ASSERT_EQ(read.questions.size(), 3u);
+
+    const BankQuestion& fromPng = read.questions[0];
+    EXPECT_EQ(fromPng.quest.Picture, "chart.bmp");
+    ASSERT_EQ(fromPng.media.size(), 1u);
+    EXPECT_EQ(fromPng.media[0].name, "chart.bmp");
+    EXPECT_TRUE(startsWith(fromPng.media[0].bytes, "BM"));
+    EXPECT_THAT(notesOf(fromPng), ::testing::HasSubstr("PNG"));
+
+    const BankQuestion& misnamed = read.questions[1];
+    EXPECT_EQ(misnamed.quest.Picture, "anim.gif");
+    ASSERT_EQ(misnamed.media.size(), 1u);
+    EXPECT_EQ(misnamed.media[0].bytes, gif);
+    EXPECT_THAT(notesOf(misnamed), ::testing::HasSubstr("anim.gif"));
+
+    // A picture named for what it is comes over untouched and unremarked.
+    EXPECT_EQ(read.questions[2].quest.Picture, "plain.gif");
+    EXPECT_TRUE(read.questions[2].notes.empty()) << notesOf(read.questions[2]);
+}
+
+TEST(BankQtiImport, TextEntryScoringOurKindsLackIsReported) {
+    struct Case {
+        const char* name;
+        std::string mapping;
+        std::vector<std::string> inNotes;  // each in the notes; empty: no notes
+    };
+    const std::vector<Case> cases = {
+        {"case-sensitive half credit",
+         "<mapping defaultValue=\"0\" upperBound=\"1\"><mapEntry mapKey=\"Paris\" "
+         "mappedValue=\"0.5\" caseSensitive=\"true\"/></mapping>",
+         {"регистра", "50%"}},
+        {"a lower-scored spelling",
+         "<mapping defaultValue=\"0\"><mapEntry mapKey=\"Paris\" mappedValue=\"1\" "
+         "caseSensitive=\"false\"/><mapEntry mapKey=\"Pariss\" mappedValue=\"0.25\" "
+         "caseSensitive=\"false\"/></mapping>",
+         {"Pariss (25%)"}},
+        {"full credit, any case",
+         "<mapping defaultValue=\"0\"><mapEntry mapKey=\"Paris\" mappedValue=\"1\" "
+         "caseSensitive=\"false\"/></mapping>",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWriter w;
+        w.add("imsmanifest.xml", manifest({"t.xml"}));
+        w.add("t.xml", textEntryItem(c.mapping));
+        const BankRead read = readQtiPackage(w.finish());
+        ASSERT_TRUE(read.error.empty()) << u8(read.error);
+        ASSERT_EQ(read.questions.size(), 1u);
+        const BankQuestion& q = read.questions[0];
+        EXPECT_EQ(q.quest.Kind, kKindString);
+        EXPECT_EQ(q.quest.Answer[0], "Paris");
+        if (c.inNotes.empty()) {
+            EXPECT_TRUE(q.notes.empty()) << notesOf(q);
+        }
+        for (const auto& n : c.inNotes) EXPECT_THAT(notesOf(q), ::testing::HasSubstr(n));
+    }
+}
+
+TEST(BankQtiImport, FeedbackStaysOutOfTheTextAndIsReported) {
+    const std::string withFeedback = item(
+        "<p>Pick<feedbackInline outcomeIdentifier=\"FEEDBACK\" identifier=\"x\" "
+        "showHide=\"show\">psst</feedbackInline></p>"
+        "<choiceInteraction responseIdentifier=\"R\" maxChoices=\"1\">"
+        "<simpleChoice identifier=\"A\">a<feedbackInline outcomeIdentifier=\"FEEDBACK\" "
+        "identifier=\"A\" showHide=\"show\">right</feedbackInline></simpleChoice>"
+        "<simpleChoice identifier=\"B\">b</simpleChoice></choiceInteraction>",
+        "<responseDeclaration identifier=\"R\" cardinality=\"single\" baseType=\"identifier\">"
+        "<correctResponse><value>A</value></correctResponse></responseDeclaration>",
+        "<modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"A\" showHide=\"show\">"
+        "Well done</modalFeedback>");
+    ZipWriter w;
+    w.add("imsmanifest.xml", manifest({"f.xml"}));
+    w.add("f.xml", withFeedback);
+    const BankRead read = readQtiPackage(w.finish());
+    ASSERT_TRUE(read.error.empty()) << u8(read.error);
+    ASSERT_EQ(read.questions.size(), 1u);
+    const BankQuestion& q = read.questions[0];
+    EXPECT_EQ(q.quest.toLine(), "Pick|||0|2|a|1|b|0|");
+    int feedbackNotes = 0;
+    for (const auto& n : q.notes) feedbackNotes += u8(n).find("отзывы") != std::string::npos;
+    EXPECT_EQ(feedbackNotes, 1) << notesOf(q);
+    EXPECT_THAT(notesOf(q), ::testing::AllOf(::testing::HasSubstr("к вариантам"),
+                                             ::testing::HasSubstr("за верный")));
 }

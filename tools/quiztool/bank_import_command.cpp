@@ -45,11 +45,19 @@ public:
     }
 };
 
+constexpr const char* kEncodingChoice = "--encoding cp1251|utf-8|latin1";
+
 int usage() {
     std::cerr << "Использование: quiztool import ФАЙЛ КАТАЛОГ "
-                 "[--format moodle|gift|aiken|qti|text] [--overwrite-media]\n"
+                 "[--format moodle|gift|aiken|qti|text] ["
+              << kEncodingChoice
+              << "]\n"
+                 "       [--overwrite-media]\n"
                  "  без --format формат выбирается по расширению (.xml, .gift, .zip) и "
-                 "содержимому файла\n";
+                 "содержимому файла;\n"
+                 "  без --encoding файл GIFT или Aiken читается как UTF-8, иначе как "
+                 "Windows-1251\n"
+                 "  (метка порядка байтов UTF-8 или UTF-16 решает сама)\n";
     return kExitUsage;
 }
 
@@ -58,6 +66,7 @@ int usage() {
 int bankImportCommand(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     std::optional<BankFormat> format;
+    std::optional<BankEncoding> encoding;
     bool overwriteMedia = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--overwrite-media") {
@@ -67,6 +76,13 @@ int bankImportCommand(const std::vector<std::string>& args) {
             format = bankFormatOfName(args[++i]);
             if (!format) {
                 std::cerr << "Неизвестный формат: " << args[i] << "\n";
+                return usage();
+            }
+        } else if (args[i] == "--encoding") {
+            if (i + 1 >= args.size()) return usage();
+            encoding = bankEncodingOfName(args[++i]);
+            if (!encoding) {
+                std::cerr << "Неизвестная кодировка: " << args[i] << "\n";
                 return usage();
             }
         } else if (args[i].rfind("--", 0) == 0) {
@@ -89,8 +105,9 @@ int bankImportCommand(const std::vector<std::string>& args) {
     auto questions = loadQuestions(dir, messages);
     if (!questions) return kExitBadInput;
     AcceptAll accept;
-    const BankImportResult result =
-        importBank(file, format, dir, *questions, accept, messages, nullptr, BankSaving::AtEnd);
+    const BankImportResult result = importBank(file, format, dir, *questions, accept, messages,
+                                               nullptr, BankSaving::AtEnd, encoding);
+    if (result.badEncoding) std::cerr << "Укажите кодировку файла: " << kEncodingChoice << "\n";
     if (!result.read) return kExitBadInput;
     std::cout << "Добавлено вопросов: " << result.added << "\n";
     if (result.skipped > 0) std::cout << "Не перенесено: " << result.skipped << "\n";

@@ -62,7 +62,7 @@ void usage() {
                  "  quiztool stats ПАПКА [N]    статистика вопросов по протоколам ответов\n"
                  "  quiztool journal ФАЙЛ       журнал теста станции: ученик, ответы, время\n"
                  "  quiztool import ФАЙЛ КАТАЛОГ [--format moodle|gift|aiken|qti|text]\n"
-                 "                 [--overwrite-media]\n"
+                 "                 [--encoding cp1251|utf-8|latin1] [--overwrite-media]\n"
                  "                              вопросы текстового файла или банка Moodle XML,\n"
                  "                              GIFT, Aiken, QTI в конец теста\n";
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "banks/moodle_xml_export.h"
-#include "banks/qti_export.h"
+#include "banks/moodle/moodle_xml_export.h"
+#include "banks/qti/qti_export.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "line_mask.h"

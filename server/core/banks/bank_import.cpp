@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 #include "banks/bank_mapping.h"
-#include "banks/gift_import.h"
-#include "banks/moodle_xml_import.h"
-#include "banks/qti_import.h"
+#include "banks/gift/gift_import.h"
+#include "banks/moodle/moodle_xml_import.h"
+#include "banks/qti/qti_import.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "media_staging.h"
@@ -87,6 +87,12 @@ BankFormat bankFormatOf(std::string_view fileName, std::string_view bytes) {
     if (ext == ".aiken") return BankFormat::Aiken;
     if (ext == ".zip") return BankFormat::Qti;
     if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // A UTF-16 text is told by what it says, not by its bytes.
+    std::string decoded;
+    std::string ignored;
+    if ((startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) &&
+        bankTextToUtf8(bytes, std::nullopt, decoded, ignored))
+        bytes = decoded;
     const std::string_view head = trimView(bytes.substr(0, 64));
     if (startsWith(head, "<?xml") || startsWith(head, "<quiz")) return BankFormat::Moodle;
     if (startsWith(bytes, "PK\x03\x04")) return BankFormat::Qti;
@@ -104,14 +110,14 @@ BankFormat bankFormatOf(std::string_view fileName, std::string_view bytes) {
     return BankFormat::Text;
 }
 
-BankRead readBank(BankFormat format, std::string_view bytes) {
+BankRead readBank(BankFormat format, std::string_view bytes, std::optional<BankEncoding> encoding) {
     switch (format) {
         case BankFormat::Moodle:
             return readMoodleXml(bytes);
         case BankFormat::Gift:
-            return readGift(bytes);
+            return readGift(bytes, encoding);
         case BankFormat::Aiken:
-            return readAiken(bytes);
+            return readAiken(bytes, encoding);
         case BankFormat::Qti:
             return readQtiPackage(bytes);
         case BankFormat::Text:
@@ -125,7 +131,8 @@ BankRead readBank(BankFormat format, std::string_view bytes) {
 BankImportResult importBank(const std::string& file, std::optional<BankFormat> format,
                             const std::string& testDir, std::vector<TQuest>& questions,
                             QuestionConfirmation& confirmation, Messages& messages,
-                            ImportEvents* events, BankSaving saving) {
+                            ImportEvents* events, BankSaving saving,
+                            std::optional<BankEncoding> encoding) {
     BankImportResult result;
     ReadError why = ReadError::None;
     const auto bytes = readFile(file, kMaxBankFileBytes, &why);
@@ -146,8 +153,9 @@ BankImportResult importBank(const std::string& file, std::optional<BankFormat> f
         result.cancelled = text.cancelled;
         return result;
     }
-    BankRead read = readBank(chosen, *bytes);
+    BankRead read = readBank(chosen, *bytes, encoding);
     if (!read.error.empty()) {
+        result.badEncoding = read.badEncoding;
         messages.error(std::string("Не удалось прочитать вопросы из файла '"_cp) +
                        fileNameOf(file) + "': " + read.error + ".");
         return result;

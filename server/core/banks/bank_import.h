@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "banks/bank_text.h"
 #include "messages.h"
 #include "quest.h"
 #include "transfer/text_import.h"
@@ -53,14 +54,18 @@ struct BankSkip {
 };
 
 struct BankRead {
-    std::string error;  // the file as a whole cannot be read (Windows-1251)
+    std::string error;         // the file as a whole cannot be read (Windows-1251)
+    bool badEncoding = false;  // error says the text is not in the encoding assumed
     std::vector<BankQuestion> questions;
     std::vector<BankSkip> skipped;
 };
 
 // The questions of a bank file's bytes in the given format. The text
-// format is not read here (the text import does that).
-BankRead readBank(BankFormat format, std::string_view bytes);
+// format is not read here (the text import does that). The encoding is
+// that of a plain-text bank (GIFT, Aiken) without a byte order mark; XML
+// names its own.
+BankRead readBank(BankFormat format, std::string_view bytes,
+                  std::optional<BankEncoding> encoding = std::nullopt);
 
 // When the test is saved: after every confirmed question, as the catalog
 // does while the teacher confirms them one by one, or once at the end when
@@ -76,6 +81,7 @@ struct BankImportResult {
     int cancelled = 0;
     int skipped = 0;
     int changed = 0;                  // added with notes
+    bool badEncoding = false;         // not read: the text is not in the encoding assumed
     std::vector<std::string> report;  // the lines of the final box (Windows-1251)
 };
 
@@ -90,6 +96,7 @@ BankImportResult importBank(const std::string& file, std::optional<BankFormat> f
                             const std::string& testDir, std::vector<TQuest>& questions,
                             QuestionConfirmation& confirmation, Messages& messages,
                             ImportEvents* events = nullptr,
-                            BankSaving saving = BankSaving::EachQuestion);
+                            BankSaving saving = BankSaving::EachQuestion,
+                            std::optional<BankEncoding> encoding = std::nullopt);
 
 }  // namespace quizora::srv

@@ -256,6 +256,19 @@ bool mapMatching(const std::vector<std::pair<std::string, std::string>>& pairs, 
     return true;
 }
 
+void noteLostFeedback(const LostFeedback& lost, std::vector<std::string>& notes) {
+    std::string kinds;
+    auto add = [&](bool lostOne, std::string_view what) {
+        if (lostOne) kinds += (kinds.empty() ? "" : ", ") + std::string(what);
+    };
+    add(lost.general, "общий"_cp);
+    add(lost.answers, "к вариантам ответа"_cp);
+    add(lost.outcome, "за верный и неверный ответ"_cp);
+    add(lost.hints, "подсказки"_cp);
+    if (!kinds.empty())
+        notes.push_back(std::string("отзывы не перенесены (у вопросов здесь их нет): "_cp) + kinds);
+}
+
 bool finishText(TQuest& q, std::vector<std::string>& notes) {
     if (q.Text.find("%%") != std::string::npos) {
         q.Text = replaceAll(q.Text, "%%", "% %");

@@ -53,6 +53,17 @@ void mapTrueFalse(bool answerIsTrue, TQuest& q);
 bool mapMatching(const std::vector<std::pair<std::string, std::string>>& pairs, TQuest& q,
                  std::vector<std::string>& notes, std::string& reason);
 
+// Feedback of a bank question, which our questions have no place for.
+struct LostFeedback {
+    bool general = false;  // shown after the question whatever the answer
+    bool answers = false;  // one per option or per accepted answer
+    bool outcome = false;  // for a right, a partly right or a wrong answer
+    bool hints = false;    // hints between attempts
+};
+// One note naming every kind of feedback left behind; none when there was
+// none, so that a question's feedback takes one line of the report.
+void noteLostFeedback(const LostFeedback& lost, std::vector<std::string>& notes);
+
 // A question text as we store it: "_" for a question that has only a
 // picture; "%%" (which would start a variables section) written "% %"
 // with a note. False when there is neither text nor picture.

@@ -343,7 +343,7 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
                 pendingSpace = true;
                 continue;
             }
-            if (pendingSpace && !(lineStart && pendingText.empty()) && !pendingBreak)
+            if (pendingSpace && !(pendingText.empty() && (lineStart || pendingBreak)))
                 pendingText += ' ';
             pendingSpace = false;
             pendingText += c;
@@ -360,7 +360,7 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
                 if (decoded == "\xC2\xA0") {
                     addText(" ");
                 } else {
-                    if (pendingSpace && !(lineStart && pendingText.empty()) && !pendingBreak)
+                    if (pendingSpace && !(pendingText.empty() && (lineStart || pendingBreak)))
                         pendingText += ' ';
                     pendingSpace = false;
                     pendingText += decoded;
@@ -444,7 +444,7 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
         if (mapped != std::end(kMapped)) {
             if (!closing) {
                 // A space before the tag stays outside its span.
-                if (pendingSpace && (!pendingText.empty() || !lineStart) && !pendingBreak)
+                if (pendingSpace && (!pendingText.empty() || (!lineStart && !pendingBreak)))
                     pendingText += ' ';
                 pendingSpace = false;
                 flushText();
@@ -479,7 +479,241 @@ std::string BankText::html(std::string_view s, std::vector<std::string>* images,
     return trim(out);
 }
 
+namespace {
+
+// Markdown reduced to the HTML our HTML reading knows.
+class MarkdownToHtml {
+public:
+    bool changed = false;
+    std::vector<std::string> pictures;
+
+    std::string document(std::string_view md) {
+        std::string out;
+        std::string paragraph;
+        auto endParagraph = [&] {
+            if (paragraph.empty()) return;
+            out += "<p>" + inline_(paragraph) + "</p>";
+            paragraph.clear();
+        };
+        for (std::string line : splitLines(md)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::string_view t = trimView(line);
+            if (t.empty()) {
+                endParagraph();
+                continue;
+            }
+            std::size_t hashes = 0;
+            while (hashes < t.size() && t[hashes] == '#') ++hashes;
+            if (hashes >= 1 && hashes <= 6 && hashes < t.size() && t[hashes] == ' ') {
+                endParagraph();
+                out += "<p>" + inline_(trimView(t.substr(hashes))) + "</p>";
+                changed = true;
+                continue;
+            }
+            if (const std::size_t marker = listMarker(t)) {
+                endParagraph();
+                const bool bullet = t[0] == '*' || t[0] == '-' || t[0] == '+';
+                out += "<p>" +
+                       (bullet ? std::string("\xE2\x80\xA2 ") : std::string(t.substr(0, marker))) +
+                       inline_(trimView(t.substr(marker))) + "</p>";
+                changed = changed || bullet;
+                continue;
+            }
+            // Two spaces at the end of a line break it; otherwise lines of
+            // a paragraph run on.
+            const bool hardBreak = line.size() >= 2 && line.ends_with("  ");
+            paragraph += (paragraph.empty() || paragraph.ends_with("\n") ? "" : " ") +
+                         std::string(t) + (hardBreak ? "\n" : "");
+        }
+        endParagraph();
+        return out;
+    }
+
+private:
+    // Length of "- ", "* ", "+ ", "1. ", "1) " at the start; 0 for none.
+    static std::size_t listMarker(std::string_view t) {
+        if (t.size() >= 2 && (t[0] == '*' || t[0] == '-' || t[0] == '+') && t[1] == ' ') return 2;
+        std::size_t d = 0;
+        while (d < t.size() && t[d] >= '0' && t[d] <= '9') ++d;
+        if (d > 0 && d + 1 < t.size() && (t[d] == '.' || t[d] == ')') && t[d + 1] == ' ')
+            return d + 2;
+        return 0;
+    }
+
+    static bool isWordByte(char c) {
+        return isNameChar(c) || (static_cast<unsigned char>(c) & 0x80u) != 0;
+    }
+
+    static std::string escaped(std::string_view s) {
+        std::string out;
+        for (char c : s) {
+            if (c == '<')
+                out += "&lt;";
+            else if (c == '&')
+                out += "&amp;";
+            else if (c == '\n')
+                out += "<br>";
+            else
+                out += c;
+        }
+        return out;
+    }
+
+    // Emphasis inside emphasis deeper than this is left as typed.
+    static constexpr int kMaxDepth = 8;
+
+    // One search of a text, done so that a hostile text of many openings
+    // costs linear time: each search remembers where it ended.
+    struct Scan {
+        std::string_view s;
+        // First c at or after from; a found position (or none found) is
+        // reused while it still lies at or after from.
+        struct Next {
+            char c;
+            bool known = false;
+            std::size_t at = 0;
+            std::size_t find(std::string_view s, std::size_t from) {
+                if (!known || (at != std::string_view::npos && at < from)) {
+                    at = s.find(c, from);
+                    known = true;
+                }
+                return at;
+            }
+        };
+        Next backtick{'`'}, bracket{']'}, paren{')'};
+        // Where a search for a closing "*", "**", "_", "__" found none:
+        // none lies further on either.
+        std::size_t failed[4] = {std::string_view::npos, std::string_view::npos,
+                                 std::string_view::npos, std::string_view::npos};
+    };
+
+    static std::size_t delimiterIndex(std::string_view d) {
+        return (d[0] == '*' ? 0u : 2u) + (d.size() == 2 ? 1u : 0u);
+    }
+
+    // The closing delimiter of an emphasis opened at i, or npos.
+    static std::size_t closing(Scan& scan, std::size_t i, std::string_view d) {
+        const std::string_view s = scan.s;
+        const std::size_t from = i + d.size();
+        if (from >= s.size() || s[from] == ' ') return std::string_view::npos;
+        std::size_t& failed = scan.failed[delimiterIndex(d)];
+        if (failed != std::string_view::npos && from >= failed) return std::string_view::npos;
+        for (std::size_t j = from + 1; j + d.size() <= s.size(); ++j) {
+            if (s[j] == '\\') {
+                ++j;
+                continue;
+            }
+            if (s.substr(j, d.size()) != d || s[j - 1] == ' ') continue;
+            // A single star is not half of a double one.
+            if (d.size() == 1 && j + 1 < s.size() && s[j + 1] == d[0]) {
+                ++j;
+                continue;
+            }
+            // "snake_case_name" keeps its underscores.
+            if (d[0] == '_' && j + d.size() < s.size() && isWordByte(s[j + d.size()])) continue;
+            return j;
+        }
+        failed = from;
+        return std::string_view::npos;
+    }
+
+    std::string inline_(std::string_view s, int depth = 0) {
+        Scan scan{s};
+        std::string out;
+        std::size_t i = 0;
+        const bool nested = depth < kMaxDepth;
+        while (i < s.size()) {
+            const char c = s[i];
+            if (c == '\\' && i + 1 < s.size() &&
+                std::string_view("\\`*_{}[]()#+-.!").find(s[i + 1]) != std::string_view::npos) {
+                out += escaped(s.substr(i + 1, 1));
+                i += 2;
+                continue;
+            }
+            if (c == '`') {
+                const std::size_t end = scan.backtick.find(s, i + 1);
+                if (end != std::string_view::npos) {
+                    out += "<code>" + escaped(s.substr(i + 1, end - i - 1)) + "</code>";
+                    changed = true;
+                    i = end + 1;
+                    continue;
+                }
+            }
+            if (nested && (c == '[' || (c == '!' && i + 1 < s.size() && s[i + 1] == '['))) {
+                const std::size_t open = c == '!' ? i + 1 : i;
+                std::string_view text, target;
+                if (const std::size_t end = link(scan, open, text, target)) {
+                    if (c == '!')
+                        pictures.emplace_back(target);
+                    else
+                        out += inline_(text, depth + 1);
+                    changed = true;
+                    i = end;
+                    continue;
+                }
+            }
+            if (nested && (c == '*' || c == '_')) {
+                const bool dbl = i + 1 < s.size() && s[i + 1] == c;
+                const std::string d(dbl ? 2 : 1, c);
+                const bool opens = c == '*' || i == 0 || !isWordByte(s[i - 1]);
+                const std::size_t end = opens ? closing(scan, i, d) : std::string_view::npos;
+                if (end != std::string_view::npos) {
+                    const char* tag = dbl ? "b" : "i";
+                    out += std::string("<") + tag + ">" +
+                           inline_(s.substr(i + d.size(), end - i - d.size()), depth + 1) + "</" +
+                           tag + ">";
+                    changed = true;
+                    i = end + d.size();
+                    continue;
+                }
+                // An opening that closes nowhere is typed text, both stars.
+                out += d;
+                i += d.size();
+                continue;
+            }
+            if (c == '\n') {
+                out += "<br>";
+                ++i;
+                continue;
+            }
+            out += c;
+            ++i;
+        }
+        return out;
+    }
+
+    // "[text](target)" at i: the end, or 0 when there is none.
+    static std::size_t link(Scan& scan, std::size_t i, std::string_view& text,
+                            std::string_view& target) {
+        const std::string_view s = scan.s;
+        const std::size_t close = scan.bracket.find(s, i + 1);
+        if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != '(')
+            return 0;
+        const std::size_t end = scan.paren.find(s, close + 2);
+        if (end == std::string_view::npos) return 0;
+        text = s.substr(i + 1, close - i - 1);
+        target = trimView(s.substr(close + 2, end - close - 2));
+        return end + 1;
+    }
+};
+
+}  // namespace
+
+std::string BankText::markdown(std::string_view utf8, bool singleLine) {
+    MarkdownToHtml md;
+    const std::string html = md.document(utf8);
+    m_markdown = m_markdown || md.changed;
+    m_linkedPictures.insert(m_linkedPictures.end(), md.pictures.begin(), md.pictures.end());
+    return this->html(html, nullptr, singleLine);
+}
+
 void BankText::addNotes(std::vector<std::string>& notes) const {
+    if (m_markdown)
+        notes.push_back(
+            std::string("оформление Markdown сведено к нашей разметке (полужирный, курсив, "
+                        "моноширинный), остальное — простым текстом"_cp));
+    for (const auto& src : m_linkedPictures)
+        notes.push_back(std::string("рисунок по ссылке не перенесён: "_cp) + utf8ToCp1251(src));
     if (!m_missing.empty()) {
         std::string list;
         for (char32_t cp : m_missing) {
@@ -511,6 +745,192 @@ bool isValidUtf8(std::string_view bytes) {
 std::string_view withoutBom(std::string_view bytes) {
     if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return bytes;
+}
+
+namespace {
+
+// The line (counting from 1) that holds the byte at offset.
+std::string lineOf(std::string_view bytes, std::size_t offset) {
+    const auto breaks = std::count(
+        bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(offset, bytes.size())),
+        '\n');
+    return std::string("строка "_cp) + std::to_string(breaks + 1);
+}
+
+// Control characters have no place in a bank's text; a NUL is what a
+// UTF-16 file without its mark shows.
+bool isControl(char32_t c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
+}
+
+bool refuseControl(char32_t c, std::string_view bytes, std::size_t at, std::string& error) {
+    if (!isControl(c)) return false;
+    error = c == 0 ? std::string("в тексте нулевые байты ("_cp) + lineOf(bytes, at) +
+                         std::string("): похоже на кодировку UTF-16 без метки порядка байтов"_cp)
+                   : std::string("в тексте управляющий символ ("_cp) + lineOf(bytes, at) +
+                         std::string("), такой текст не в выбранной кодировке"_cp);
+    return true;
+}
+
+bool utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& utf8, std::string& error) {
+    // The line count of a UTF-16 text comes from its own line breaks.
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    int line = 1;
+    auto broken = [&] {
+        error = std::string("текст в кодировке UTF-16 испорчен (строка "_cp) +
+                std::to_string(line) + ")";
+        return false;
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        if (i + 1 >= bytes.size()) return broken();
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return broken();
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return broken();
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return broken();
+        }
+        if (isControl(c)) {
+            error =
+                std::string("в тексте управляющий символ (строка "_cp) + std::to_string(line) + ")";
+            return false;
+        }
+        if (c == '\n') ++line;
+        appendUtf8(utf8, c);
+    }
+    return true;
+}
+
+bool isCyrillic(char32_t c) {
+    return c >= 0x400 && c <= 0x4FF;
+}
+
+bool isLatin(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Windows-1251 bytes as UTF-8; with plausible set, a word that mixes
+// Latin and Cyrillic letters (a Latin-1 "Zürich" read as "Zьrich") or
+// the byte the code page leaves undefined refuses the text.
+bool cp1251ToUtf8Checked(std::string_view bytes, bool plausible, std::string& utf8,
+                         std::string& error) {
+    bool latin = false;
+    bool cyrillic = false;
+    std::size_t wordStart = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char32_t c = cp1251ToUnicode(static_cast<unsigned char>(bytes[i]));
+        if (refuseControl(c, bytes, i, error)) return false;
+        if (c == 0x98) {
+            error = std::string("в тексте байт 0x98, которого нет в кодировке Windows-1251 ("_cp) +
+                    lineOf(bytes, i) + ")";
+            return false;
+        }
+        if (isLatin(c) || isCyrillic(c)) {
+            if (!latin && !cyrillic) wordStart = i;
+            (isLatin(c) ? latin : cyrillic) = true;
+            if (plausible && latin && cyrillic) {
+                std::size_t end = i;
+                while (end < bytes.size() &&
+                       (isLatin(cp1251ToUnicode(static_cast<unsigned char>(bytes[end]))) ||
+                        isCyrillic(cp1251ToUnicode(static_cast<unsigned char>(bytes[end])))))
+                    ++end;
+                error = std::string(
+                            "текст не в кодировке UTF-8, а как Windows-1251 в нём слово "
+                            "из латинских и русских букв вперемешку («"_cp) +
+                        std::string(bytes.substr(wordStart, end - wordStart)) +
+                        std::string("», "_cp) + lineOf(bytes, i) + ")";
+                return false;
+            }
+        } else {
+            latin = cyrillic = false;
+        }
+        appendUtf8(utf8, c);
+    }
+    return true;
+}
+
+// Windows-1252's characters in 0x80-0x9F; 0 where it has none.
+constexpr std::array<char16_t, 32> kWindows1252High{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool latin1ToUtf8(std::string_view bytes, std::string& utf8, std::string& error) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char32_t c = b;
+        if (b >= 0x80 && b < 0xA0) c = kWindows1252High[b - 0x80];
+        if (b >= 0x80 && b < 0xA0 && c == 0) {
+            error = std::string("в тексте байт, которого нет в кодировке Latin-1 ("_cp) +
+                    lineOf(bytes, i) + ")";
+            return false;
+        }
+        if (refuseControl(c, bytes, i, error)) return false;
+        appendUtf8(utf8, c);
+    }
+    return true;
+}
+
+bool utf8Checked(std::string_view bytes, std::string& utf8, std::string& error) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        char32_t c = 0;
+        if (!nextCodePoint(bytes, i, c)) {
+            error = std::string("текст не в кодировке UTF-8 ("_cp) + lineOf(bytes, at) + ")";
+            return false;
+        }
+        if (refuseControl(c, bytes, at, error)) return false;
+    }
+    utf8.assign(bytes);
+    return true;
+}
+
+}  // namespace
+
+std::optional<BankEncoding> bankEncodingOfName(std::string_view name) {
+    const std::string n = lowerAscii(name);
+    if (n == "cp1251" || n == "windows-1251" || n == "win1251") return BankEncoding::Cp1251;
+    if (n == "utf-8" || n == "utf8") return BankEncoding::Utf8;
+    if (n == "latin1" || n == "latin-1" || n == "iso-8859-1" || n == "cp1252" ||
+        n == "windows-1252")
+        return BankEncoding::Latin1;
+    return std::nullopt;
+}
+
+bool bankTextToUtf8(std::string_view bytes, std::optional<BankEncoding> assumed, std::string& utf8,
+                    std::string& error) {
+    utf8.clear();
+    if (startsWith(bytes, "\xEF\xBB\xBF")) return utf8Checked(bytes.substr(3), utf8, error);
+    if (startsWith(bytes, "\xFF\xFE")) return utf16ToUtf8(bytes.substr(2), false, utf8, error);
+    if (startsWith(bytes, "\xFE\xFF")) return utf16ToUtf8(bytes.substr(2), true, utf8, error);
+    // NUL bytes are what a UTF-16 text without its mark shows first.
+    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) {
+        refuseControl(0, bytes, nul, error);
+        return false;
+    }
+    if (!assumed) {
+        // The formats' own encoding first; a Russian school's older files
+        // are Windows-1251.
+        if (isValidUtf8(bytes)) return utf8Checked(bytes, utf8, error);
+        return cp1251ToUtf8Checked(bytes, true, utf8, error);
+    }
+    switch (*assumed) {
+        case BankEncoding::Utf8:
+            return utf8Checked(bytes, utf8, error);
+        case BankEncoding::Cp1251:
+            return cp1251ToUtf8Checked(bytes, false, utf8, error);
+        case BankEncoding::Latin1:
+            return latin1ToUtf8(bytes, utf8, error);
+    }
+    return false;
 }
 
 bool decodeBase64(std::string_view text, std::string& out, std::size_t limit) {

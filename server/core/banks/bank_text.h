@@ -4,6 +4,7 @@
 // not be carried over so that the question's report can say so.
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ public:
     std::string html(std::string_view utf8, std::vector<std::string>* images = nullptr,
                      bool singleLine = false, std::vector<std::string>* links = nullptr);
 
+    // Markdown (as GIFT's [markdown] texts): emphasis, code, links and
+    // headings become our markup or plain text, lists plain lines;
+    // noted when anything was reduced.
+    std::string markdown(std::string_view utf8, bool singleLine = false);
+
     // The notes collected so far, in Windows-1251.
     void addNotes(std::vector<std::string>& notes) const;
 
@@ -42,7 +48,9 @@ private:
     void append(std::string& out, std::string_view utf8);
     std::set<char32_t> m_missing;
     std::set<std::string> m_droppedTags;
+    std::vector<std::string> m_linkedPictures;  // UTF-8
     bool m_brokenUtf8 = false;
+    bool m_markdown = false;
 };
 
 // True when the bytes are valid UTF-8 (so a plain-text bank is UTF-8
@@ -50,6 +58,25 @@ private:
 bool isValidUtf8(std::string_view bytes);
 // The bytes without a leading UTF-8 byte order mark.
 std::string_view withoutBom(std::string_view bytes);
+
+// What a plain-text bank (GIFT, Aiken) is written in when it carries no
+// byte order mark. Latin-1 takes the bytes 0x80-0x9F as Windows-1252 has
+// them (curly quotes, the euro sign), as files called Latin-1 mostly are.
+enum class BankEncoding { Cp1251, Utf8, Latin1 };
+
+// "cp1251", "utf-8", "latin1" (the --encoding values; a few usual spellings
+// of each are taken too).
+std::optional<BankEncoding> bankEncodingOfName(std::string_view name);
+
+// A plain-text bank's bytes as UTF-8. A byte order mark (UTF-8, UTF-16 LE
+// or BE) decides the encoding. Otherwise the text is read in the given
+// encoding, or when none is given as UTF-8, else Windows-1251 when the
+// bytes look like Russian text in it (no word mixes Latin and Cyrillic
+// letters, which is how a Latin-1 file read as Windows-1251 shows). Text
+// not valid in the encoding used (NUL and other control bytes included)
+// gives false with the reason and its line in error (Windows-1251).
+bool bankTextToUtf8(std::string_view bytes, std::optional<BankEncoding> assumed, std::string& utf8,
+                    std::string& error);
 
 // Base64 to bytes (whitespace allowed); false when malformed or over the
 // limit.

@@ -1,4 +1,4 @@
-#include "banks/qti_import.h"
+#include "banks/qti/qti_import.h"
 
 #include <libxml/tree.h>
 
@@ -8,9 +8,10 @@
 
 #include "banks/bank_html.h"
 #include "banks/bank_mapping.h"
+#include "banks/bank_picture.h"
 #include "banks/bank_text.h"
 #include "banks/bank_xml.h"
-#include "banks/qti_export.h"
+#include "banks/qti/qti_export.h"
 #include "banks/zip_package.h"
 #include "cp1251.h"
 #include "media_staging.h"
@@ -176,6 +177,9 @@ public:
             element(n, out);
         } else if (name == "img" || name == "object") {
             media.push_back(n);
+        } else if (name == "feedbackInline" || name == "feedbackBlock") {
+            // Shown only after an answer: not the question's text.
+            feedback = true;
         } else {
             m_dropped.insert(std::string(name));
             element(n, out);
@@ -198,6 +202,7 @@ public:
     }
 
     std::vector<const xmlNode*> media;
+    bool feedback = false;  // feedbackInline or feedbackBlock met
 
 private:
     std::vector<std::string>& m_notes;
@@ -222,6 +227,7 @@ struct Declaration {
     std::vector<std::pair<std::string, double>> mapping;
     bool caseSensitive = false;
     bool hasMapping = false;
+    double upperBound = 0;  // of the mapping, 0 when not given
 };
 
 std::map<std::string, Declaration> declarations(const xmlNode* item) {
@@ -235,6 +241,7 @@ std::map<std::string, Declaration> declarations(const xmlNode* item) {
                 decl.correct.push_back(trim(textOf(v)));
         if (const xmlNode* m = childElement(d, "mapping")) {
             decl.hasMapping = true;
+            decl.upperBound = std::atof(attribute(m, "upperBound").c_str());
             for (const xmlNode* e : childElements(m, "mapEntry")) {
                 decl.mapping.emplace_back(attribute(e, "mapKey"),
                                           std::atof(attribute(e, "mappedValue").c_str()));
@@ -337,6 +344,10 @@ public:
                 std::string("вид задания "_cp) + cp(kind) + std::string(" не поддерживается"_cp);
         text.notes();
         if (!ok) return false;
+        LostFeedback lost;
+        lost.answers = text.feedback;
+        lost.outcome = childElement(item, "modalFeedback") != nullptr;
+        noteLostFeedback(lost, q.notes);
         if (q.quest.Text.empty() && q.quest.Picture.empty()) {
             reason = std::string("у вопроса нет ни текста, ни рисунка"_cp);
             return false;
@@ -401,9 +412,18 @@ private:
                         "' не перенесён: у вопроса может быть один рисунок и один звук"_cp));
                 continue;
             }
-            field = name;
-            m_mediaTotal += bytes->size();
-            q.media.push_back({name, std::move(*bytes)});
+            if (sound) {
+                field = name;
+                m_mediaTotal += bytes->size();
+                q.media.push_back({name, std::move(*bytes)});
+                continue;
+            }
+            // A PNG becomes a BMP, a GIF named ".jpg" a ".gif": the station
+            // goes by the name. What is kept counts as it is kept.
+            const std::size_t had = q.media.size();
+            takeBankPicture(cp1251ToUtf8(name), std::move(*bytes), q, true);
+            for (std::size_t k = had; k < q.media.size(); ++k)
+                m_mediaTotal += q.media[k].bytes.size();
         }
     }
 
@@ -438,11 +458,25 @@ private:
     bool textEntry(const Declaration& d, const std::string& label, BankQuestion& q,
                    std::string& reason) {
         std::vector<std::string> spellings;
+        // Spellings the mapping scores lower than the best: noted as
+        // partial credit (percent of the full mark) when the kind is ours.
+        std::vector<BankAnswer> partial;
+        double best = 0;
         if (d.hasMapping) {
-            double best = 0;
             for (const auto& [k, v] : d.mapping) best = std::max(best, v);
-            for (const auto& [k, v] : d.mapping)
-                if (v > 0 && v >= best) spellings.push_back(cp(k));
+            // The full mark: the mapping's upper bound, else 1 (a score of
+            // one item), unless an answer earns more.
+            const double full = d.upperBound > 0 ? d.upperBound : std::max(best, 1.0);
+            for (const auto& [k, v] : d.mapping) {
+                if (v > 0 && v >= best)
+                    spellings.push_back(cp(k));
+                else if (v > 0)
+                    partial.push_back({cp(k), v / full * 100});
+            }
+            if (best > 0 && best < full * 0.9999)
+                q.notes.push_back(std::string("верный ответ давал "_cp) +
+                                  std::to_string(static_cast<int>(best / full * 100 + 0.5)) +
+                                  std::string("% оценки, здесь он даёт полную оценку"_cp));
         } else {
             for (const auto& v : d.correct) spellings.push_back(cp(v));
         }
@@ -450,6 +484,20 @@ private:
             reason = std::string("у задания нет верного ответа"_cp);
             return false;
         }
+        // Our answers are checked without regard to case, and every
+        // accepted one earns the full mark.
+        auto noteScoring = [&] {
+            std::string list;
+            for (const auto& a : partial)
+                list += (list.empty() ? "" : ", ") +
+                        quoted(a.text + " (" + std::to_string(static_cast<int>(a.fraction + 0.5)) +
+                               "%)");
+            if (!list.empty())
+                q.notes.push_back(std::string("частично верные ответы не перенесены: "_cp) + list);
+            if (d.caseSensitive)
+                q.notes.push_back(
+                    std::string("ответ здесь проверяется без учёта регистра букв"_cp));
+        };
         TQuest& t = q.quest;
         // Our own items name their kind in the label.
         if (label == kindName(kKindNumber) || (label.empty() && d.baseType == "integer")) {
@@ -462,6 +510,7 @@ private:
             return true;
         }
         if (label == kindName(kKindString)) {
+            noteScoring();
             t.Kind = kKindString;
             t.Count = 1;
             t.Right[0] = 1;
@@ -483,6 +532,7 @@ private:
             }
             if (total == spellings.size() && groups.size() <= kMaxAnswers &&
                 std::all_of(groups.begin(), groups.end(), [](int g) { return g > 0; })) {
+                noteScoring();
                 t.Kind = kKindVariants;
                 t.Count = static_cast<int>(groups.size());
                 std::size_t at = 0;
@@ -496,6 +546,7 @@ private:
         }
         std::vector<BankAnswer> answers;
         for (const auto& s : spellings) answers.push_back({s, 100});
+        answers.insert(answers.end(), partial.begin(), partial.end());
         return mapShortAnswer(answers, d.caseSensitive, t, q.notes, reason);
     }
 

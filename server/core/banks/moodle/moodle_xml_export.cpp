@@ -1,4 +1,4 @@
-#include "banks/moodle_xml_export.h"
+#include "banks/moodle/moodle_xml_export.h"
 
 #include <cstdio>
 

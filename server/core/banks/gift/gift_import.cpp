@@ -1,4 +1,4 @@
-#include "banks/gift_import.h"
+#include "banks/gift/gift_import.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,12 +111,31 @@ bool splitBlocks(std::string_view text, std::vector<Block>& blocks, std::string&
     return true;
 }
 
+// The text formats a question text or an answer may open with.
+constexpr std::string_view kFormats[] = {"html", "moodle", "plain", "markdown"};
+
+// "[html]" and the like at the start of s: the format, s left after it.
+std::string takeFormat(std::string_view& s) {
+    if (!startsWith(s, "[")) return {};
+    const auto close = s.find(']');
+    if (close == std::string_view::npos) return {};
+    const std::string_view format = s.substr(1, close - 1);
+    for (std::string_view f : kFormats) {
+        if (format != f) continue;
+        s = trimView(s.substr(close + 1));
+        return std::string(format);
+    }
+    return {};
+}
+
 // One answer of a block: its marker ('=' or '~'), weight and text.
 struct GiftAnswer {
     char marker = '=';
     bool weighted = false;
     double weight = 0;
-    std::string text;  // escaped, feedback removed, trimmed
+    std::string format;  // its own text format, "" for the question's
+    std::string text;    // escaped, feedback removed, trimmed
+    bool feedback = false;
 };
 
 std::vector<GiftAnswer> splitAnswers(std::string_view body) {
@@ -137,7 +156,10 @@ std::vector<GiftAnswer> splitAnswers(std::string_view body) {
                 a = a.substr(close + 1);
             }
         }
+        answer.format = takeFormat(a);
         const auto feedback = findPlain(a, '#');
+        answer.feedback = feedback != std::string_view::npos &&
+                          !trimView(unescape(a.substr(feedback + 1))).empty();
         answer.text = trim(a.substr(0, feedback));
         out.push_back(std::move(answer));
     };
@@ -180,8 +202,9 @@ struct Parsed {
     std::string title;  // UTF-8
     std::string format;
     std::string pre, post;  // escaped text before and after the block
-    std::string body;       // the block's content
+    std::string body;       // the block's content, general feedback removed
     bool hasBlock = false;
+    bool generalFeedback = false;
 };
 
 Parsed parseBlock(std::string_view text) {
@@ -204,15 +227,7 @@ Parsed parseBlock(std::string_view text) {
             s = trimView(s.substr(end + 2));
         }
     }
-    if (startsWith(s, "[")) {
-        const auto close = s.find(']');
-        const std::string format =
-            close == std::string_view::npos ? std::string() : std::string(s.substr(1, close - 1));
-        if (format == "html" || format == "moodle" || format == "plain" || format == "markdown") {
-            p.format = format;
-            s = s.substr(close + 1);
-        }
-    }
+    p.format = takeFormat(s);
     const auto open = findPlain(s, '{');
     if (open == std::string_view::npos) {
         p.pre = s;
@@ -221,7 +236,19 @@ Parsed parseBlock(std::string_view text) {
     const auto close = findPlain(s, '}', open + 1);
     p.hasBlock = true;
     p.pre = trimRight(s.substr(0, open));
-    p.body = trim(s.substr(open + 1, close - open - 1));
+    std::string_view body = trimView(s.substr(open + 1, close - open - 1));
+    // "####" starts the question's general feedback, after the answers.
+    for (std::size_t i = 0; i + 4 <= body.size(); ++i) {
+        if (body[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (body.substr(i, 4) != "####") continue;
+        p.generalFeedback = !trimView(unescape(body.substr(i + 4))).empty();
+        body = trimView(body.substr(0, i));
+        break;
+    }
+    p.body = std::string(body);
     p.post = trim(s.substr(close + 1));
     return p;
 }
@@ -229,14 +256,22 @@ Parsed parseBlock(std::string_view text) {
 void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
     BankText bt;
     TQuest& q = out.quest;
-    auto convert = [&](std::string_view escaped) {
+    // An answer without a format of its own has the question's.
+    auto convertAs = [&](std::string_view escaped, const std::string& own, bool singleLine) {
         const std::string raw = unescape(escaped);
-        return p.format == "html" ? bt.html(raw) : bt.plain(raw);
+        const std::string& format = own.empty() ? p.format : own;
+        if (format == "html") return bt.html(raw, nullptr, singleLine);
+        if (format == "markdown") return bt.markdown(raw, singleLine);
+        return singleLine ? bt.oneLine(raw) : bt.plain(raw);
     };
-    auto convertLine = [&](std::string_view escaped) {
-        const std::string raw = unescape(escaped);
-        return p.format == "html" ? bt.html(raw, nullptr, true) : bt.oneLine(raw);
+    auto convert = [&](std::string_view escaped, const std::string& own = {}) {
+        return convertAs(escaped, own, false);
     };
+    auto convertLine = [&](std::string_view escaped, const std::string& own = {}) {
+        return convertAs(escaped, own, true);
+    };
+    LostFeedback lost;
+    lost.general = p.generalFeedback;
     q.Text = convert(p.pre);
     if (!p.post.empty()) {
         // Missing word: the gap stands where the answers were.
@@ -264,6 +299,10 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
     }
     if (head == "T" || head == "TRUE" || head == "F" || head == "FALSE") {
         mapTrueFalse(head[0] == 'T', q);
+        // "{T#for a wrong answer#for a right one}"
+        const auto hash = findPlain(body, '#');
+        lost.answers = hash != std::string_view::npos &&
+                       !trimView(replaceAll(unescape(body.substr(hash)), "#", "")).empty();
         ok = true;
     } else if (body[0] == '#') {
         std::string_view numbers = trimView(body.substr(1));
@@ -271,6 +310,7 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
         if (startsWith(numbers, "=") || startsWith(numbers, "~")) {
             for (const auto& a : splitAnswers(numbers)) {
                 BankNumber n;
+                lost.answers = lost.answers || a.feedback;
                 if (!readNumber(a.text, n)) continue;
                 n.fraction = a.weighted ? a.weight : (a.marker == '=' ? 100 : 0);
                 answers.push_back(n);
@@ -278,7 +318,10 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
         } else {
             BankNumber n;
             n.fraction = 100;
-            if (readNumber(numbers.substr(0, findPlain(numbers, '#')), n)) answers.push_back(n);
+            const auto hash = findPlain(numbers, '#');
+            lost.answers = hash != std::string_view::npos &&
+                           !trimView(unescape(numbers.substr(hash + 1))).empty();
+            if (readNumber(numbers.substr(0, hash), n)) answers.push_back(n);
         }
         for (auto& n : answers) n.value = utf8ToCp1251(unescape(n.value));
         ok = mapNumerical(answers, q, out.notes, reason);
@@ -286,9 +329,12 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
         const std::vector<GiftAnswer> answers = splitAnswers(body);
         bool matching = !answers.empty();
         bool anyWrong = false;
+        bool anyFull = false;
         for (const auto& a : answers) {
             matching = matching && a.marker == '=' && a.text.find("->") != std::string::npos;
             anyWrong = anyWrong || a.marker == '~';
+            anyFull = anyFull || (a.marker == '=' && !a.weighted);
+            lost.answers = lost.answers || a.feedback;
         }
         if (answers.empty()) {
             reason = std::string("блок ответов не разобран"_cp);
@@ -297,7 +343,7 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
             for (const auto& a : answers) {
                 const auto arrow = a.text.find("->");
                 pairs.emplace_back(
-                    convertLine(trimView(std::string_view(a.text).substr(0, arrow))),
+                    convertLine(trimView(std::string_view(a.text).substr(0, arrow)), a.format),
                     bt.oneLine(unescape(trimView(std::string_view(a.text).substr(arrow + 2)))));
             }
             ok = mapMatching(pairs, q, out.notes, reason);
@@ -307,9 +353,11 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
             for (const auto& a : answers) {
                 const double f = a.weighted ? a.weight : (a.marker == '=' ? 100 : 0);
                 if (f > 0) ++positive;
-                choices.push_back({convert(a.text), f});
+                choices.push_back({convert(a.text, a.format), f});
             }
-            ok = mapChoice(std::move(choices), positive <= 1, q, out.notes, reason);
+            // An "=" answer makes a one-answer question: weighted "~"
+            // options beside it are partial credit, not further keys.
+            ok = mapChoice(std::move(choices), anyFull || positive <= 1, q, out.notes, reason);
         } else {
             std::vector<BankAnswer> typed;
             for (const auto& a : answers)
@@ -317,6 +365,7 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
             ok = mapShortAnswer(typed, false, q, out.notes, reason);
         }
     }
+    noteLostFeedback(lost, out.notes);
     bt.addNotes(out.notes);
     if (ok && !finishText(q, out.notes)) {
         ok = false;
@@ -331,10 +380,13 @@ void readQuestion(const Parsed& p, BankQuestion& out, BankRead& read) {
 
 }  // namespace
 
-BankRead readGift(std::string_view bytes) {
+BankRead readGift(std::string_view bytes, std::optional<BankEncoding> encoding) {
     BankRead read;
-    bytes = withoutBom(bytes);
-    const std::string utf8 = isValidUtf8(bytes) ? std::string(bytes) : cp1251ToUtf8(bytes);
+    std::string utf8;
+    if (!bankTextToUtf8(bytes, encoding, utf8, read.error)) {
+        read.badEncoding = true;
+        return read;
+    }
     std::vector<Block> blocks;
     if (!splitBlocks(utf8, blocks, read.error)) return read;
     int number = 0;

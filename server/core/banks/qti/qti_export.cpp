@@ -1,4 +1,4 @@
-#include "banks/qti_export.h"
+#include "banks/qti/qti_export.h"
 
 #include <cstdio>
 

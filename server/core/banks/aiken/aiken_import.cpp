@@ -1,4 +1,4 @@
-#include "banks/aiken_import.h"
+#include "banks/aiken/aiken_import.h"
 
 #include "banks/bank_mapping.h"
 #include "banks/bank_text.h"
@@ -40,10 +40,13 @@ struct Pending {
 
 }  // namespace
 
-BankRead readAiken(std::string_view bytes) {
+BankRead readAiken(std::string_view bytes, std::optional<BankEncoding> encoding) {
     BankRead read;
-    bytes = withoutBom(bytes);
-    const std::string utf8 = isValidUtf8(bytes) ? std::string(bytes) : cp1251ToUtf8(bytes);
+    std::string utf8;
+    if (!bankTextToUtf8(bytes, encoding, utf8, read.error)) {
+        read.badEncoding = true;
+        return read;
+    }
     int number = 0;
     Pending q;
 
@@ -110,6 +113,15 @@ BankRead readAiken(std::string_view bytes) {
         q.text.emplace_back(line);
     }
     finish(0, false);
+    if (read.questions.empty()) {
+        read.error = std::string(
+            "в файле нет ни одного вопроса в формате Aiken (текст вопроса, варианты «A) …» "
+            "и строка «ANSWER: A»)"_cp);
+        if (!read.skipped.empty())
+            read.error += std::string("; вопрос "_cp) + std::to_string(read.skipped[0].number) +
+                          " " + read.skipped[0].title + ": " + read.skipped[0].reason;
+        read.skipped.clear();
+    }
     return read;
 }
 

@@ -1,13 +1,13 @@
-#include "banks/moodle_xml_import.h"
+#include "banks/moodle/moodle_xml_import.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "banks/bank_mapping.h"
+#include "banks/bank_picture.h"
 #include "banks/bank_text.h"
 #include "banks/bank_xml.h"
-#include "banks/png_to_bmp.h"
 #include "cp1251.h"
 #include "text_util.h"
 
@@ -30,6 +30,7 @@ std::string convert(BankText& bt, const _xmlNode* node, bool singleLine,
                     std::vector<std::string>* links = nullptr) {
     const std::string raw = textOf(childElement(node, "text"));
     if (isHtml(node)) return bt.html(raw, images, singleLine, links);
+    if (attribute(node, "format") == "markdown") return bt.markdown(raw, singleLine);
     return singleLine ? bt.oneLine(raw) : bt.plain(raw);
 }
 
@@ -114,34 +115,55 @@ void takeMedia(const _xmlNode* questionText, const std::vector<std::string>& ima
         out.notes.push_back(
             std::string("у вопроса здесь один рисунок и один звук, не перенесены: "_cp) + others);
     if (chosen == nullptr) return;
+    takeBankPicture(chosen->name, chosen->bytes, out);
+}
 
-    const std::string kind = pictureKind(chosen->bytes);
-    if (kind == "PNG") {
-        // Moodle's usual picture format; our stations take BMP.
-        if (auto bmp = pngToBmp(chosen->bytes)) {
-            out.quest.Picture = mediaFileName(chosen->name, ".bmp");
-            out.media.push_back({out.quest.Picture, std::move(*bmp)});
-            out.notes.push_back(std::string("рисунок "_cp) + quoted(utf8ToCp1251(chosen->name)) +
-                                std::string(" в формате PNG преобразован в BMP"_cp));
-            return;
-        }
-    }
-    const std::string name = pictureFileName(chosen->name, chosen->bytes);
-    if (name.empty() || kind == "PNG") {
-        // A picture the stations cannot show is kept for the teacher to
-        // convert, but not given to the question.
-        if (!name.empty()) out.media.push_back({name, chosen->bytes});
-        out.notes.push_back(std::string("рисунок "_cp) + quoted(utf8ToCp1251(chosen->name)) +
-                            std::string(" в формате "_cp) +
-                            (kind.empty() ? std::string("неизвестном"_cp) : kind) +
-                            (name.empty() ? std::string(" не перенесён"_cp)
-                                          : std::string(" сохранён в папке теста как "_cp) + name +
-                                                std::string(", но вопросу не назначен"_cp)) +
-                            std::string(": станции показывают BMP, JPEG, GIF и RTF"_cp));
+// Moodle 1.9 kept a question's picture outside its text: <image> names it
+// and <image_base64> holds its bytes (absent when it lay in the course's
+// files, which a bank file does not carry).
+void takeLegacyImage(const _xmlNode* node, BankQuestion& out) {
+    const std::string name = trim(childText(node, "image"));
+    const _xmlNode* data = childElement(node, "image_base64");
+    if (name.empty() && data == nullptr) return;
+    const std::string shown = quoted(utf8ToCp1251(name.empty() ? "image" : name));
+    std::string bytes;
+    if (data == nullptr) {
+        out.notes.push_back(std::string("рисунок "_cp) + shown +
+                            std::string(" лежал в файлах курса, в файле вопросов его нет; "
+                                        "не перенесён"_cp));
         return;
     }
-    out.quest.Picture = name;
-    out.media.push_back({name, chosen->bytes});
+    if (!decodeBase64(textOf(data), bytes, kMaxBankPictureBytes) || bytes.empty()) {
+        out.notes.push_back(std::string("рисунок "_cp) + shown +
+                            std::string(" не прочитан (испорчен или больше 16 МБ)"_cp));
+        return;
+    }
+    if (!out.quest.Picture.empty()) {
+        out.notes.push_back(std::string("у вопроса здесь один рисунок, не перенесён: "_cp) + shown);
+        return;
+    }
+    takeBankPicture(name.empty() ? "image" : name, std::move(bytes), out);
+}
+
+// True when the text element (<feedback>, <generalfeedback>, <hint>, ...)
+// says anything.
+bool saysSomething(const _xmlNode* node) {
+    if (node == nullptr) return false;
+    BankText scratch;
+    return !convert(scratch, node, true).empty();
+}
+
+// Feedback of every kind Moodle keeps with a question.
+void noteFeedback(const _xmlNode* node, BankQuestion& out) {
+    LostFeedback lost;
+    lost.general = saysSomething(childElement(node, "generalfeedback"));
+    for (const _xmlNode* a : childElements(node, "answer"))
+        lost.answers = lost.answers || saysSomething(childElement(a, "feedback"));
+    for (const char* name : {"correctfeedback", "partiallycorrectfeedback", "incorrectfeedback"})
+        lost.outcome = lost.outcome || saysSomething(childElement(node, name));
+    for (const _xmlNode* h : childElements(node, "hint"))
+        lost.hints = lost.hints || saysSomething(h);
+    noteLostFeedback(lost, out.notes);
 }
 
 bool hasFiles(const _xmlNode* node) {
@@ -158,6 +180,7 @@ bool readQuestion(const _xmlNode* node, const std::string& type, BankQuestion& o
     std::vector<std::string> links;
     q.Text = convert(bt, textNode, false, &images, &links);
     takeMedia(textNode, images, links, out);
+    takeLegacyImage(node, out);
 
     bool answerFiles = false;
     bool ok = false;
@@ -211,6 +234,7 @@ bool readQuestion(const _xmlNode* node, const std::string& type, BankQuestion& o
     }
     if (!ok) return false;
     if (answerFiles) out.notes.push_back(std::string("рисунки в ответах не перенесены"_cp));
+    noteFeedback(node, out);
     bt.addNotes(out.notes);
     if (!finishText(q, out.notes)) {
         reason = std::string("нет текста вопроса"_cp);
