@@ -40,8 +40,10 @@ void RichTextView::setPlain(const QString& text) {
 void RichTextView::replaceDocument(QTextDocument* document) {
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
+    // The document chose how its lines break; the view keeps to it.
+    const QTextOption::WrapMode wrap = document->defaultTextOption().wrapMode();
     setDocument(document);  // the previous document, our child, goes
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setWordWrapMode(wrap);
     // Lay the whole document out now, so the scroll ranges are its own
     // before the old position is put back. From the top nothing needs it,
     // and a long document (an illustration) is laid out as it is shown.

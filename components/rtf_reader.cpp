@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -1390,11 +1391,25 @@ TableGrid gridOf(const TableShape& shape, int& cellBudget) {
 }  // namespace
 
 void RtfReader::allowBreaksAnywhere(QTextDocument& document) {
-    // A line with no room to break at word boundaries breaks anywhere:
-    // otherwise the layout looks for a boundary far ahead again and again,
-    // and one long word takes time that grows with its square.
+    // A word too long for the line breaks anywhere. Yet the layout looks
+    // for the word's end anew at every line it fills: a word far longer
+    // than any line would take time growing with its square. Where one
+    // stands, every line breaks anywhere.
+    bool longWord = false;
+    for (QTextBlock b = document.begin(); b.isValid() && !longWord; b = b.next()) {
+        int run = 0;
+        const QString text = b.text();
+        for (const QChar c : text) {
+            run = c.isSpace() || c == u'-' ? 0 : run + 1;
+            if (run > kMaxWordLength) {
+                longWord = true;
+                break;
+            }
+        }
+    }
     QTextOption option = document.defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(longWord ? QTextOption::WrapAnywhere
+                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     document.setDefaultTextOption(option);
 }
 
@@ -1403,7 +1418,6 @@ RtfReadResult RtfReader::read(std::string_view rtf, QTextDocument& document) {
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     document.clear();
-    allowBreaksAnywhere(document);
     std::size_t start = 0;
     while (start < rtf.size() &&
            (rtf[start] == ' ' || rtf[start] == '\t' || rtf[start] == '\r' || rtf[start] == '\n'))
@@ -1431,6 +1445,7 @@ RtfReadResult RtfReader::read(std::string_view rtf, QTextDocument& document) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         document.setPlainText(text);
     }
+    allowBreaksAnywhere(document);
     document.setUndoRedoEnabled(undo);
     return result;
 }

@@ -53,8 +53,10 @@ public:
     // that is not RTF shows as it is.
     RtfReadResult read(std::string_view rtf, QTextDocument& document);
 
-    // Lines too long for the width break anywhere, so the layout time stays
-    // linear in the text (read() sets it on its document).
+    // Lines too long for the width break anywhere, and where a word is
+    // longer than this every line may, so the layout time stays linear in
+    // the text (read() sets it on its document).
+    static constexpr int kMaxWordLength = 1000;
     static void allowBreaksAnywhere(QTextDocument& document);
 };
 
