@@ -173,20 +173,23 @@ bool ResultRecords::finish(bool early, std::int64_t elapsedSeconds, RandomSource
 
 bool ResultRecords::writeBoth(std::int64_t elapsedSeconds) {
     if (m_notice) m_notice->show();
-    bool sent = false;
     for (;;) {
         m_result[1] = elapsedText(elapsedSeconds);
         // The answer log is not tried after a failed result record: the
         // server is gone, and each write waits its full time.
-        sent = m_exchange.sendRecord(runningName(kResultKind) + m_suffix, m_result, m_code) &&
-               m_exchange.sendRecord(runningName(kLogKind) + m_suffix, m_log, m_code);
-        if (sent) break;
+        if (m_exchange.sendRecord(runningName(kResultKind) + m_suffix, m_result, m_code) &&
+            m_exchange.sendRecord(runningName(kLogKind) + m_suffix, m_log, m_code))
+            break;
+        // No transfer goes on while the pupil is asked: the notice would
+        // only lie under the question.
+        if (m_notice) m_notice->hide();
         if (!m_messages.ask(std::string("Сервер не отвечает, не удалось передать данные.\r\n"
                                         "Ожидать восстановления связи после сбоя?"_cp)))
-            break;
+            return false;
+        if (m_notice) m_notice->show();
     }
     if (m_notice) m_notice->hide();
-    return sent;
+    return true;
 }
 
 }  // namespace quizora::cln
