@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QColor>
 #include <QFont>
+#include <QImageReader>
 #include <QTextBlockFormat>
 #include <QTextTableCell>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -458,6 +461,34 @@ TEST(RtfPictures, PngAndJpegBecomeImagesOfTheirGoalSize) {
     EXPECT_EQ(first.size(), QSize(40, 20));
     EXPECT_EQ(QColor(first.pixel(5, 10)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(first.pixel(35, 10)), QColor(0, 0, 255));
+}
+
+// A picture Qt would refuse to decode whole (beyond its allocation limit)
+// but within our own limit is decoded at the size it is shown.
+TEST(RtfPictures, APictureBeyondQtsAllocationLimitIsDecodedAtItsShownSize) {
+    const long long limitBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(limitBytes) / 4)) + 64;
+    if (static_cast<long long>(side) * side > RtfReader::kMaxPicturePixels)
+        GTEST_SKIP() << "Qt's limit is above our own";
+    QImage big(side, side, QImage::Format_RGB888);
+    big.fill(QColor(20, 120, 200));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(big.save(&buffer, "JPEG", 50));
+    }
+    big = QImage();
+    quizora::RtfPicture p;
+    p.kind = quizora::RtfPictureKind::Jpeg;
+    p.data = jpeg.toStdString();
+    const quizora::ShownPicture shown = quizora::showRtfPicture(
+        p,
+        {RtfReader::kMaxPicturePixels, RtfReader::kMaxPictureSide, RtfReader::kMaxDocumentPixels});
+    EXPECT_FALSE(shown.placeholder);
+    EXPECT_EQ(shown.size, QSize(RtfReader::kMaxPictureSide, RtfReader::kMaxPictureSide));
+    EXPECT_LE(shown.image.width(), RtfReader::kMaxPictureSide);
+    EXPECT_GT(shown.image.pixelColor(10, 10).blue(), 150);
 }
 
 TEST(RtfPictures, BinaryDataAndDeviceIndependentBitmaps) {
