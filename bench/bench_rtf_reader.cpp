@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -192,5 +193,40 @@ BENCHMARK(BM_RtfReadLongTable)
     ->Arg(6000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// Read and laid out at a window's width, as the station shows an
+// illustration: a word processor's file, one word of 1 MB without a space,
+// and 1 MB of "{" without an RTF header (shown as plain text).
+void layOut(const std::string& bytes, benchmark::State& state) {
+    ensureApplication();
+    for (auto _ : state) {
+        QTextDocument doc;
+        quizora::RtfReader().read(bytes, doc);
+        doc.setTextWidth(600);
+        benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_RtfLayOutTeacherDocument(benchmark::State& state) {
+    layOut(wordDocument(1024 * 1024), state);
+}
+BENCHMARK(BM_RtfLayOutTeacherDocument)->Unit(benchmark::kMillisecond);
+
+void BM_RtfLayOutOneLongWord(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0)) * 1024;
+    layOut("{\\rtf1 " + std::string(size, 'w') + "}", state);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RtfLayOutOneLongWord)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_RtfLayOutBracesAsText(benchmark::State& state) {
+    layOut(std::string(1024 * 1024, '{'), state);
+}
+BENCHMARK(BM_RtfLayOutBracesAsText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,9 @@ public:
     virtual void info(const std::string& text) = 0;
     // A warning box with Yes and No; true is Yes.
     virtual bool ask(const std::string& text) = 0;
+    // As ask(), where Yes destroys work (gives up a test, deletes, replaces
+    // a file): No is the default button, so a stray Enter keeps the work.
+    virtual bool askDestructive(const std::string& text) { return ask(text); }
     // A question box with Yes, No and Cancel.
     virtual Reply askCancel(const std::string& text) = 0;
 };
@@ -32,6 +35,7 @@ public:
     struct Entry {
         enum Kind { Error, Warning, Info, Question, QuestionWithCancel } kind;
         std::string text;
+        bool noByDefault = false;
     };
     void error(const std::string& text) override { entries.push_back({Entry::Error, text}); }
     void warning(const std::string& text) override { entries.push_back({Entry::Warning, text}); }
@@ -39,6 +43,12 @@ public:
     bool ask(const std::string& text) override {
         entries.push_back({Entry::Question, text});
         return nextYesNo();
+    }
+    // Answered as ask() is, also where a test answers ask() its own way.
+    bool askDestructive(const std::string& text) override {
+        const bool answer = ask(text);
+        entries.back().noByDefault = true;
+        return answer;
     }
     // Takes the next of `choices`; with none scripted, the next Yes/No of
     // `answers` (then the default), so scripts written for ask() still hold.

@@ -30,15 +30,19 @@ QWidget* boxParent() {
     return nullptr;
 }
 
-// The index of the pressed button; Escape and the close box give `escape`.
+// The index of the pressed button; Escape and the close box give `escape`,
+// Enter the default one.
 int showBox(QMessageBox::Icon icon, const QString& caption, const std::string& text,
-            const std::vector<Button>& buttons, int escape) {
+            const std::vector<Button>& buttons, int escape, int defaultButton = 0) {
     StayOnTopGuard guard;
     QMessageBox box(icon, caption, toQt(text), QMessageBox::NoButton, boxParent());
     box.setTextFormat(Qt::PlainText);
+    // Readable above every window of ours, also those of another copy that
+    // stay on top (the box of a second copy has no window of its own).
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     std::vector<QPushButton*> made;
     for (const Button& b : buttons) made.push_back(box.addButton(b.text, b.role));
-    box.setDefaultButton(made.front());
+    box.setDefaultButton(made[static_cast<std::size_t>(defaultButton)]);
     box.setEscapeButton(made[static_cast<std::size_t>(escape)]);
     box.exec();
     for (std::size_t i = 0; i < made.size(); ++i)
@@ -93,6 +97,13 @@ bool QtMessages::ask(const std::string& text) {
     return onWindowThread([&] {
                return showBox(QMessageBox::Warning, QStringLiteral("Подтверждение"), text,
                               {{yes(), QMessageBox::YesRole}, {no(), QMessageBox::NoRole}}, 1);
+           }) == 0;
+}
+
+bool QtMessages::askDestructive(const std::string& text) {
+    return onWindowThread([&] {
+               return showBox(QMessageBox::Warning, QStringLiteral("Подтверждение"), text,
+                              {{yes(), QMessageBox::YesRole}, {no(), QMessageBox::NoRole}}, 1, 1);
            }) == 0;
 }
 

@@ -14,6 +14,7 @@ public:
     void warning(const std::string& text) override;
     void info(const std::string& text) override;
     bool ask(const std::string& text) override;
+    bool askDestructive(const std::string& text) override;
     Reply askCancel(const std::string& text) override;
 };
 

@@ -17,6 +17,7 @@ RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 RtfReadResult RichTextView::setRtf(std::string_view rtf) {
@@ -32,13 +33,17 @@ void RichTextView::setPlain(const QString& text) {
     doc->setDefaultFont(font());
     doc->setUndoRedoEnabled(false);
     doc->setPlainText(text);
+    RtfReader::allowBreaksAnywhere(*doc);
     replaceDocument(doc);
 }
 
 void RichTextView::replaceDocument(QTextDocument* document) {
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
+    // The document chose how its lines break; the view keeps to it.
+    const QTextOption::WrapMode wrap = document->defaultTextOption().wrapMode();
     setDocument(document);  // the previous document, our child, goes
+    setWordWrapMode(wrap);
     // Lay the whole document out now, so the scroll ranges are its own
     // before the old position is put back. From the top nothing needs it,
     // and a long document (an illustration) is laid out as it is shown.

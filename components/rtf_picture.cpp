@@ -141,10 +141,16 @@ ShownPicture showRtfPicture(const RtfPicture& p, const RtfPictureLimits& limits)
             // Decoding beyond twice the shown size only costs memory.
             const QSize enough = shown.size * 2;
             QSize decoded = own;
-            if (own.width() > enough.width() && own.height() > enough.height()) {
+            if (own.width() > enough.width() && own.height() > enough.height())
                 decoded = own.scaled(enough, Qt::KeepAspectRatio);
-                reader.setScaledSize(decoded);
-            }
+            // Qt refuses images beyond its allocation limit: those are
+            // decoded at the size they are shown.
+            const long long limitBytes =
+                static_cast<long long>(QImageReader::allocationLimit()) * 1024 * 1024;
+            if (limitBytes > 0 &&
+                static_cast<long long>(decoded.width()) * decoded.height() * 4 > limitBytes)
+                decoded = own.scaled(shown.size.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+            if (decoded != own) reader.setScaledSize(decoded);
             if (static_cast<long long>(decoded.width()) * decoded.height() <= limits.budgetPixels)
                 shown.image = reader.read();
         }

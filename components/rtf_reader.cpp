@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -31,8 +32,8 @@ constexpr double kTwipsPerPixel = 15.0;
 constexpr int kDefaultHalfPoints = 24;
 // Font sizes Qt takes, in half-points.
 constexpr int kMaxHalfPoints = 2 * 1638;
-// Most rows a table grows by at once.
-constexpr int kRowsAhead = 1024;
+// The width of a cell its row does not define, in twips.
+constexpr int kUndefinedCellTwips = 1440;
 
 enum class Dest : std::uint8_t {
     Text,
@@ -74,12 +75,69 @@ struct ParaProps {
     int nesting = 0;  // \itap
 };
 
+// The table a paragraph belongs to: 0 outside tables, 1 the outermost.
+int tableLevel(const ParaProps& p) {
+    if (p.nesting > 0) return std::min(p.nesting, RtfReader::kMaxTableNesting);
+    return p.inTable ? 1 : 0;
+}
+
+// One cell of a row definition: its right edge and how it merges.
+struct CellDef {
+    int right = 0;                // twips
+    int shade = 0;                // colour table index
+    bool merged = false;          // \clmrg: joins the cell on its left
+    bool mergedVertical = false;  // \clvmrg: joins the cell above
+};
+
+struct RowDef {
+    std::vector<CellDef> cells;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+struct RowShape {
+    RowDef def;    // as the row ended
+    int used = 0;  // cells the row filled
+};
+
+struct TableShape {
+    std::vector<RowShape> rows;
+};
+
+// A cell of the built table: where it starts and what it covers.
+struct GridCell {
+    int row = 0;
+    int column = 0;
+    int rows = 1;
+    int columns = 1;
+    int shade = 0;
+};
+
+struct TableGrid {
+    int rows = 0;
+    int columns = 1;
+    QList<QTextLength> widths;
+    Qt::Alignment align = Qt::AlignLeft;
+    std::vector<GridCell> cells;
+    std::vector<std::vector<int>> cellOf;  // per row, per cell read: index into cells
+};
+
+struct OpenTable {
+    std::size_t index = 0;  // of its shape and grid
+    QTextTable* table = nullptr;
+    int row = 0;
+    int cell = 0;  // cells of the row ended so far
+    bool rowEnded = false;
+    int cursorCell = -1;        // the grid cell the cursor is in
+    std::vector<char> entered;  // grid cells that hold content
+};
+
 struct GroupState {
     CharProps chr;
     ParaProps par;
     Dest dest = Dest::Text;
     int uc = 1;
-    bool ownsDest = false;  // this group opened its destination
+    bool ownsDest = false;   // this group opened its destination
+    bool nestedRow = false;  // row properties of a nested table
 };
 
 struct Font {
@@ -116,8 +174,17 @@ int hexValue(char c) {
 // One reading: the state of the parser and of the document being built.
 class Builder {
 public:
-    Builder(QTextDocument& document, RtfReadResult& result)
-        : m_doc(document), m_result(result), m_cursor(&document) {}
+    // Measuring: reads the shapes of the tables and leaves the document be.
+    Builder(QTextDocument& document, RtfReadResult& result, std::vector<TableShape>& shapes)
+        : m_doc(document), m_result(result), m_measure(true), m_shapes(&shapes), m_grids(nullptr) {}
+    // Building, with the grids of the tables measured before.
+    Builder(QTextDocument& document, RtfReadResult& result, const std::vector<TableGrid>& grids)
+        : m_doc(document),
+          m_result(result),
+          m_cursor(&document),
+          m_measure(false),
+          m_shapes(nullptr),
+          m_grids(&grids) {}
 
     void run(std::string_view rtf);
 
@@ -154,20 +221,19 @@ private:
     void flush();
     void startParagraph();
     void endParagraph();
-    void cell();
-    void row();
+    void cellEnd(int level);
+    void rowEnd(int level);
+    void enterLevel(int level);
+    void enterCell(OpenTable& t);
     void openTable();
     void closeTable();
-    void nextRow();
-    void moveToCell(int column);
+    RowShape& shapeRow(const OpenTable& t);
+    void newBlock();
     void applyBlockFormat();
     QTextCharFormat charFormat(const CharProps& p);
     void finishPicture();
     void insertImage(const QImage& image, QSize shown);
     bool countParagraph();
-    bool countCells(int n);
-    void appendColumns(int n);
-    void applyRowShades();
 
     GroupState& state() { return m_stack.back(); }
 
@@ -200,22 +266,24 @@ private:
     CharProps m_formatProps;  // the last format made, for reuse
     QTextCharFormat m_format;
     bool m_formatValid = false;
+    int m_formatFont = -1;  // the font the last format was made in
+    int m_textFont = -1;    // the font of the last text not in a symbol font
 
     bool m_paraStarted = false;
     bool m_needBlock = false;  // a paragraph ended; the next one needs its block
     int m_paragraphs = 0;
-    int m_cells = 0;
 
-    // Table being built
-    QTextTable* m_table = nullptr;
-    int m_row = 0;
-    int m_column = 0;      // the cell being filled
-    int m_cursorCell = 0;  // the cell the cursor is in
-    bool m_rowEnded = false;
-    std::vector<int> m_rowEdges;   // \cellx of the row definition, twips
-    std::vector<int> m_rowShades;  // \clcbpat per cell
-    int m_nextShade = 0;
-    Qt::Alignment m_rowAlign = Qt::AlignLeft;
+    // Tables: the first reading measures their shapes, the second builds
+    // each with its grid known, spans and all.
+    const bool m_measure;
+    std::vector<TableShape>* m_shapes;      // filled when measuring
+    const std::vector<TableGrid>* m_grids;  // read when building
+    std::size_t m_nextTable = 0;
+    std::vector<OpenTable> m_open;  // outermost first
+    std::vector<RowDef> m_defs;     // the row definition of each level
+    int m_defLevel = 0;             // the level \cellx and the like apply to
+    CellDef m_nextCell;
+    bool m_pendingBlock = false;  // entered a cell with content: a paragraph first
 
     RtfPicture m_pict;
     int m_highNibble = -1;          // of a hex byte of picture data
@@ -230,7 +298,8 @@ void Builder::run(std::string_view rtf) {
     }
     m_stack.reserve(64);
     m_stack.emplace_back();
-    m_cursor.beginEditBlock();
+    m_defs.resize(RtfReader::kMaxTableNesting);
+    if (!m_measure) m_cursor.beginEditBlock();
     RtfTokenizer tokens(rtf);
     while (!m_stop) {
         const RtfToken t = tokens.next();
@@ -272,8 +341,8 @@ void Builder::run(std::string_view rtf) {
     if (!m_fontsFinished) finishFontTable();
     flush();
     if (m_paraStarted) applyBlockFormat();
-    if (m_table) closeTable();
-    m_cursor.endEditBlock();
+    while (!m_open.empty()) closeTable();
+    if (!m_measure) m_cursor.endEditBlock();
 }
 
 // The characters that stand for a \u character in readers without Unicode.
@@ -357,6 +426,10 @@ void Builder::controlWord(const RtfToken& t) {
             setDest(Dest::Text);
         } else if (w == RtfWord::shpinst && dest != Dest::FontTable) {
             setDest(Dest::ShapeInst);
+        } else if (w == RtfWord::nesttableprops && dest == Dest::Text) {
+            // The nested row's definition; some writers put its cells here too.
+            setDest(Dest::Text);
+            state().nestedRow = true;
         } else if ((w == RtfWord::fname || w == RtfWord::falt) && dest == Dest::FontTable) {
             setDest(Dest::FontAltName);
         } else {
@@ -581,33 +654,42 @@ bool Builder::paraWord(RtfWord w, bool has, int param) {
 }
 
 bool Builder::tableWord(RtfWord w, bool, int param) {
+    // \cell and \row end the outermost table's cells and rows, their nested
+    // forms those of the table the paragraph is in.
+    const int nested = std::max(2, tableLevel(state().par));
     if (w == RtfWord::cell) {
-        cell();
+        cellEnd(1);
     } else if (w == RtfWord::row) {
-        row();
+        rowEnd(1);
     } else if (w == RtfWord::nestcell) {
-        appendChar(u'\t');
+        cellEnd(nested);
     } else if (w == RtfWord::nestrow) {
-        endParagraph();
+        rowEnd(nested);
     } else if (w == RtfWord::trowd) {
-        m_rowEdges.clear();
-        m_rowShades.clear();
-        m_nextShade = 0;
-        m_rowAlign = Qt::AlignLeft;
+        m_defLevel = state().nestedRow ? nested - 1 : 0;
+        m_defs[static_cast<std::size_t>(m_defLevel)] = RowDef{};
+        m_nextCell = CellDef{};
     } else if (w == RtfWord::cellx) {
-        if (m_rowEdges.size() < static_cast<std::size_t>(RtfReader::kMaxTableColumns)) {
-            m_rowEdges.push_back(std::clamp(param, -31680, 31680 * 4));
-            m_rowShades.push_back(m_nextShade);
+        RowDef& def = m_defs[static_cast<std::size_t>(m_defLevel)];
+        if (def.cells.size() < static_cast<std::size_t>(RtfReader::kMaxTableColumns)) {
+            m_nextCell.right = std::clamp(param, -31680, 31680 * 4);
+            def.cells.push_back(m_nextCell);
         }
-        m_nextShade = 0;
+        m_nextCell = CellDef{};
     } else if (w == RtfWord::clcbpat) {
-        m_nextShade = std::max(param, 0);
+        m_nextCell.shade = std::max(param, 0);
+    } else if (w == RtfWord::clmrg) {
+        m_nextCell.merged = true;
+    } else if (w == RtfWord::clvmrg) {
+        m_nextCell.mergedVertical = true;
+    } else if (w == RtfWord::clmgf || w == RtfWord::clvmgf) {
+        // The first cell of a merge is a cell as any other.
     } else if (w == RtfWord::trqc) {
-        m_rowAlign = Qt::AlignHCenter;
+        m_defs[static_cast<std::size_t>(m_defLevel)].align = Qt::AlignHCenter;
     } else if (w == RtfWord::trqr) {
-        m_rowAlign = Qt::AlignRight;
+        m_defs[static_cast<std::size_t>(m_defLevel)].align = Qt::AlignRight;
     } else if (w == RtfWord::trql) {
-        m_rowAlign = Qt::AlignLeft;
+        m_defs[static_cast<std::size_t>(m_defLevel)].align = Qt::AlignLeft;
     } else {
         return false;
     }
@@ -663,6 +745,7 @@ void Builder::text(std::string_view bytes) {
             colorTableText(bytes);
             return;
         case Dest::Picture:
+            if (m_measure) return;
             for (char c : bytes) {
                 const int h = hexValue(c);
                 if (h < 0) continue;
@@ -691,6 +774,7 @@ void Builder::text(std::string_view bytes) {
     decodePending();
     if (!m_text.isEmpty() && !(m_textProps == state().chr)) flush();
     if (!m_paraStarted) startParagraph();
+    if (m_measure) return;
     m_textProps = state().chr;
     if (bytes.size() == 1) {  // a \'xx, the usual form of non-ASCII text
         m_text.append(QChar(safeChar(codec.map(static_cast<unsigned char>(bytes[0])))));
@@ -716,6 +800,7 @@ void Builder::hexByte(unsigned char byte) {
             fontTableText({&c, 1});
             return;
         case Dest::Picture:
+            if (m_measure) return;
             if (m_pict.data.size() < RtfReader::kMaxPictureBytes)
                 m_pict.data.push_back(c);
             else
@@ -727,7 +812,7 @@ void Builder::hexByte(unsigned char byte) {
 }
 
 void Builder::binary(std::string_view bytes) {
-    if (state().dest != Dest::Picture) return;
+    if (state().dest != Dest::Picture || m_measure) return;
     const std::size_t room = RtfReader::kMaxPictureBytes - m_pict.data.size();
     if (bytes.size() > room) m_pict.overflow = true;
     m_pict.data.append(bytes.substr(0, std::min(room, bytes.size())));
@@ -867,7 +952,7 @@ void Builder::appendChar(char16_t c) {
     decodePending();
     if (!m_text.isEmpty() && !(m_textProps == state().chr)) flush();
     if (!m_paraStarted) startParagraph();
-    if (m_stop) return;
+    if (m_stop || m_measure) return;
     m_textProps = state().chr;
     m_text.append(QChar(safeChar(c)));
 }
@@ -878,7 +963,7 @@ void Builder::decodePending() {
     m_pendingBytes.clear();
     if (!m_text.isEmpty() && !(m_textProps == state().chr)) flush();
     if (!m_paraStarted) startParagraph();
-    if (m_stop) return;
+    if (m_stop || m_measure) return;
     m_textProps = state().chr;
     const qsizetype start = m_text.size();
     m_pendingCodec->decodeRun(bytes, m_text);
@@ -888,16 +973,25 @@ void Builder::decodePending() {
 
 void Builder::flush() {
     decodePending();
-    if (m_text.isEmpty()) return;
+    if (m_text.isEmpty() || m_measure) return;
+    if (m_pendingBlock) newBlock();
     m_cursor.insertText(m_text, charFormat(m_textProps));
     m_text.clear();
 }
 
 QTextCharFormat Builder::charFormat(const CharProps& p) {
-    if (m_formatValid && p == m_formatProps) return m_format;
+    // Signs of a symbol font are read as their Unicode characters and are
+    // drawn in the text's own font: a font named Symbol is not the same
+    // font everywhere, and some draw none of those characters.
+    int fontIndex = p.font;
+    if (fontIndex >= 0 && &codecOf(fontIndex) == &RtfCodec::symbolFont())
+        fontIndex = m_textFont;
+    else
+        m_textFont = fontIndex;
+    if (m_formatValid && p == m_formatProps && fontIndex == m_formatFont) return m_format;
     QTextCharFormat f;
-    if (p.font >= 0) {
-        const Font& font = m_fonts[static_cast<std::size_t>(p.font)];
+    if (fontIndex >= 0) {
+        const Font& font = m_fonts[static_cast<std::size_t>(fontIndex)];
         if (!font.families.isEmpty()) f.setFontFamilies(font.families);
         if (font.hint != QFont::AnyStyle) f.setFontStyleHint(font.hint);
     }
@@ -916,47 +1010,32 @@ QTextCharFormat Builder::charFormat(const CharProps& p) {
     if (const QColor fg = colour(p.fg); fg.isValid()) f.setForeground(fg);
     if (const QColor bg = colour(p.bg); bg.isValid()) f.setBackground(bg);
     m_formatProps = p;
+    m_formatFont = fontIndex;
     m_format = f;
     m_formatValid = true;
     return f;
 }
 
 bool Builder::countParagraph() {
+    if (m_measure) return true;
     if (++m_paragraphs <= RtfReader::kMaxParagraphs) return true;
     m_stop = true;
     m_result.truncated = true;
     return false;
 }
 
-bool Builder::countCells(int n) {
-    m_cells += n;
-    if (m_cells <= RtfReader::kMaxTableCells) return true;
-    m_stop = true;
-    m_result.truncated = true;
-    return false;
+void Builder::newBlock() {
+    m_pendingBlock = false;
+    if (!m_measure && countParagraph()) m_cursor.insertBlock();
 }
 
 // Called before the first content of a paragraph: the paragraph's block,
 // in or out of a table, is made ready for it.
 void Builder::startParagraph() {
     m_paraStarted = true;
-    const ParaProps& p = state().par;
-    const bool inTable = p.inTable || p.nesting > 0;
-    if (inTable) {
-        if (!m_table) {
-            openTable();
-        } else if (m_rowEnded) {
-            nextRow();
-        } else if (m_column != m_cursorCell) {
-            moveToCell(m_column);
-        } else if (m_needBlock && countParagraph()) {
-            m_cursor.insertBlock();
-        }
-    } else if (m_table) {
-        closeTable();
-    } else if (m_needBlock && countParagraph()) {
-        m_cursor.insertBlock();
-    }
+    const int level = tableLevel(state().par);
+    enterLevel(level);
+    if (level == 0 && m_needBlock) newBlock();
     m_needBlock = false;
 }
 
@@ -965,12 +1044,14 @@ void Builder::endParagraph() {
     if (!m_paraStarted) startParagraph();
     if (m_stop) return;
     flush();
+    if (m_pendingBlock) newBlock();
     applyBlockFormat();
     m_paraStarted = false;
     m_needBlock = true;
 }
 
 void Builder::applyBlockFormat() {
+    if (m_measure) return;
     const ParaProps& p = state().par;
     QTextBlockFormat f;
     f.setAlignment(p.align);
@@ -994,9 +1075,74 @@ void Builder::applyBlockFormat() {
     m_cursor.setBlockFormat(f);
 }
 
+// Tables deeper than the paragraph close, the ones it is in open, and the
+// cursor goes to its cell.
+void Builder::enterLevel(int level) {
+    while (static_cast<int>(m_open.size()) > level) closeTable();
+    while (!m_stop && static_cast<int>(m_open.size()) < level) {
+        if (!m_open.empty()) enterCell(m_open.back());
+        if (m_stop) return;
+        m_pendingBlock = false;  // a table starts a block of its own
+        openTable();
+    }
+    if (!m_stop && level > 0) enterCell(m_open.back());
+}
+
+RowShape& Builder::shapeRow(const OpenTable& t) {
+    return (*m_shapes)[t.index].rows[static_cast<std::size_t>(t.row)];
+}
+
+void Builder::enterCell(OpenTable& t) {
+    if (t.rowEnded) {
+        ++t.row;
+        t.cell = 0;
+        t.rowEnded = false;
+        if (m_measure) (*m_shapes)[t.index].rows.emplace_back();
+    }
+    if (m_measure) {
+        RowShape& row = shapeRow(t);
+        row.used = std::max(row.used, t.cell + 1);
+        return;
+    }
+    const TableGrid& grid = (*m_grids)[t.index];
+    if (t.row >= grid.rows) {
+        // The rows beyond the cells allowed.
+        m_stop = true;
+        m_result.truncated = true;
+        return;
+    }
+    const std::vector<int>& cells = grid.cellOf[static_cast<std::size_t>(t.row)];
+    const int index =
+        cells[static_cast<std::size_t>(std::min(t.cell, static_cast<int>(cells.size()) - 1))];
+    if (index == t.cursorCell) {
+        if (m_needBlock) newBlock();
+        return;
+    }
+    const GridCell& g = grid.cells[static_cast<std::size_t>(index)];
+    const QTextTableCell cell = t.table->cellAt(g.row, g.column);
+    char& entered = t.entered[static_cast<std::size_t>(index)];
+    // A cell entered again (merged with one before it) goes on below.
+    m_cursor = entered ? cell.lastCursorPosition() : cell.firstCursorPosition();
+    m_pendingBlock = entered != 0;
+    entered = 1;
+    t.cursorCell = index;
+}
+
 void Builder::openTable() {
-    const int columns = std::max<int>(1, static_cast<int>(m_rowEdges.size()));
-    if (!countCells(columns)) return;
+    OpenTable t;
+    t.index = m_nextTable++;
+    if (m_measure) {
+        m_shapes->emplace_back().rows.emplace_back();
+        m_open.push_back(std::move(t));
+        return;
+    }
+    if (t.index >= m_grids->size() || (*m_grids)[t.index].rows == 0) {
+        // Beyond the cells allowed.
+        m_stop = true;
+        m_result.truncated = true;
+        return;
+    }
+    const TableGrid& grid = (*m_grids)[t.index];
     QTextTableFormat f;
     f.setBorder(1);
     f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -1004,108 +1150,69 @@ void Builder::openTable() {
     f.setBorderCollapse(true);
     f.setCellSpacing(0);
     f.setCellPadding(3);
-    f.setAlignment(m_rowAlign);
-    QList<QTextLength> widths;
-    int previous = 0;
-    for (int edge : m_rowEdges) {
-        const int twips = edge - previous;
-        previous = edge;
-        widths.append(twips > 0 ? QTextLength(QTextLength::FixedLength, twips / kTwipsPerPixel)
-                                : QTextLength());
+    f.setAlignment(grid.align);
+    f.setColumnWidthConstraints(grid.widths);
+    t.table = m_cursor.insertTable(grid.rows, grid.columns, f);
+    t.entered.assign(grid.cells.size(), 0);
+    for (const GridCell& g : grid.cells) {
+        if (g.rows > 1 || g.columns > 1) t.table->mergeCells(g.row, g.column, g.rows, g.columns);
+        if (g.shade <= 0 || g.shade >= static_cast<int>(m_colors.size())) continue;
+        const QColor colour = m_colors[static_cast<std::size_t>(g.shade)];
+        if (!colour.isValid()) continue;
+        QTextTableCell cell = t.table->cellAt(g.row, g.column);
+        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        cf.setBackground(colour);
+        cell.setFormat(cf);
     }
-    if (!widths.isEmpty()) f.setColumnWidthConstraints(widths);
-    m_table = m_cursor.insertTable(1, columns, f);
-    m_row = 0;
-    m_column = 0;
-    m_cursorCell = 0;
-    m_rowEnded = false;
-    applyRowShades();
+    m_open.push_back(std::move(t));
 }
 
 void Builder::closeTable() {
-    if (m_table->rows() > m_row + 1) m_table->removeRows(m_row + 1, m_table->rows() - m_row - 1);
-    m_cursor = m_table->lastCursorPosition();
-    m_cursor.movePosition(QTextCursor::NextBlock);
-    m_table = nullptr;
-}
-
-void Builder::appendColumns(int n) {
-    const int room = RtfReader::kMaxTableColumns - m_table->columns();
-    n = std::min(n, room);
-    if (n <= 0 || !countCells(n * (m_row + 1))) return;
-    // The new cells go in right at the cursor, which must stay before them.
-    m_cursor.setKeepPositionOnInsert(true);
-    m_table->appendColumns(n);
-    m_cursor.setKeepPositionOnInsert(false);
-}
-
-void Builder::nextRow() {
-    const int columns = m_table->columns();
-    if (!countCells(columns)) return;
-    if (m_row + 1 >= m_table->rows()) {
-        // Every growth of a table costs as much as the table: rows are
-        // added ahead, doubling, and the rows not used go at its end.
-        m_cursor.setKeepPositionOnInsert(true);
-        m_table->appendRows(std::clamp(m_table->rows(), 1, kRowsAhead));
-        m_cursor.setKeepPositionOnInsert(false);
+    OpenTable& t = m_open.back();
+    if (m_measure) {
+        // A row the input left open keeps the definition it has.
+        if (!t.rowEnded) shapeRow(t).def = m_defs[m_open.size() - 1];
+    } else {
+        m_cursor = t.table->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
     }
-    // Cells are blocks in order: from the cursor's cell past the rest of
-    // its row to the new row's first cell.
-    for (int c = m_cursorCell; c < columns; ++c) m_cursor.movePosition(QTextCursor::NextBlock);
-    ++m_row;
-    m_column = 0;
-    m_cursorCell = 0;
-    m_rowEnded = false;
-    const int wanted = static_cast<int>(m_rowEdges.size());
-    if (wanted > columns) appendColumns(wanted - columns);
-    applyRowShades();
+    m_pendingBlock = false;
+    m_open.pop_back();
 }
 
-void Builder::moveToCell(int column) {
-    if (column >= m_table->columns()) appendColumns(column - m_table->columns() + 1);
-    if (m_stop) return;
-    // Beyond the last column allowed: the text joins the last cell.
-    column = std::min(column, m_table->columns() - 1);
-    for (int c = m_cursorCell; c < column; ++c) m_cursor.movePosition(QTextCursor::NextBlock);
-    if (column > m_cursorCell) m_cursorCell = column;
-    m_column = m_cursorCell;
-}
-
-void Builder::applyRowShades() {
-    for (std::size_t c = 0; c < m_rowShades.size(); ++c) {
-        const int index = m_rowShades[c];
-        if (index <= 0 || index >= static_cast<int>(m_colors.size())) continue;
-        const QColor colour = m_colors[static_cast<std::size_t>(index)];
-        if (!colour.isValid() || static_cast<int>(c) >= m_table->columns()) continue;
-        QTextTableCell cell = m_table->cellAt(m_row, static_cast<int>(c));
-        QTextTableCellFormat f = cell.format().toTableCellFormat();
-        f.setBackground(colour);
-        cell.setFormat(f);
-    }
-}
-
-void Builder::cell() {
+void Builder::cellEnd(int level) {
     if (!m_paraStarted) startParagraph();
     if (m_stop) return;
-    if (!m_table) {
+    if (static_cast<int>(m_open.size()) < level) {
         // A cell mark outside any table row: keep the cells apart.
         appendChar(u'\t');
         return;
     }
+    while (static_cast<int>(m_open.size()) > level) closeTable();
     flush();
-    applyBlockFormat();
+    // An empty paragraph does not go into a cell entered again.
+    if (!m_pendingBlock) applyBlockFormat();
+    m_pendingBlock = false;
     m_paraStarted = false;
     m_needBlock = false;
-    ++m_column;
+    ++m_open[static_cast<std::size_t>(level - 1)].cell;
 }
 
-void Builder::row() {
-    if (!m_table) return;
+void Builder::rowEnd(int level) {
+    if (static_cast<int>(m_open.size()) < level) return;
     flush();
-    if (m_paraStarted) applyBlockFormat();
+    if (m_paraStarted && !m_pendingBlock) applyBlockFormat();
+    m_pendingBlock = false;
     m_paraStarted = false;
     m_needBlock = false;
-    m_rowEnded = true;
+    while (static_cast<int>(m_open.size()) > level) closeTable();
+    OpenTable& t = m_open.back();
+    if (m_measure) {
+        RowShape& row = shapeRow(t);
+        row.def = m_defs[static_cast<std::size_t>(level - 1)];
+        row.used = std::max(row.used, t.cell);
+    }
+    t.rowEnded = true;
 }
 
 // ---- pictures ----
@@ -1113,6 +1220,12 @@ void Builder::row() {
 void Builder::finishPicture() {
     if (m_result.pictures + m_result.placeholders >= RtfReader::kMaxPictures) {
         m_result.truncated = true;
+        return;
+    }
+    if (m_measure) {
+        // Only where it goes matters now.
+        ++m_result.pictures;
+        insertImage(QImage(), QSize());
         return;
     }
     const ShownPicture shown =
@@ -1129,8 +1242,9 @@ void Builder::insertImage(const QImage& image, QSize shown) {
     const GroupState& outer = m_stack[m_stack.size() - 2];
     if (outer.dest != Dest::Text && outer.dest != Dest::ShapeInst) return;
     if (!m_paraStarted) startParagraph();
-    if (m_stop) return;
+    if (m_stop || m_measure) return;
     flush();
+    if (m_pendingBlock) newBlock();
     const QString name =
         QStringLiteral("rtf-picture:%1").arg(m_result.pictures + m_result.placeholders);
     m_doc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
@@ -1170,7 +1284,134 @@ void Builder::pictureWord(RtfWord w, bool has, int param) {
     }
 }
 
+// The grid of a measured table: its columns are the edges of all its rows,
+// so a cell as wide as two cells of another row spans their columns.
+TableGrid gridOf(const TableShape& shape, int& cellBudget) {
+    TableGrid grid;
+    const std::size_t rowCount = shape.rows.size();
+    std::vector<std::vector<int>> rights(rowCount);
+    std::vector<std::pair<int, bool>> edges;  // right edge, defined by its row
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        const RowShape& row = shape.rows[r];
+        const std::size_t n =
+            std::max<std::size_t>({1, static_cast<std::size_t>(row.used), row.def.cells.size()});
+        int previous = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool defined = i < row.def.cells.size();
+            int right = defined ? row.def.cells[i].right : previous + kUndefinedCellTwips;
+            right = std::max(right, previous + 1);
+            rights[r].push_back(right);
+            edges.emplace_back(right, defined);
+            previous = right;
+        }
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> columns;
+    std::vector<bool> fixed;
+    for (const auto& [edge, defined] : edges) {
+        if (columns.empty() || columns.back() != edge) {
+            columns.push_back(edge);
+            fixed.push_back(defined);
+        } else if (defined) {
+            fixed.back() = true;
+        }
+    }
+    // Edges beyond the columns allowed join the last column.
+    const auto kMax = static_cast<std::size_t>(RtfReader::kMaxTableColumns);
+    if (columns.size() > kMax) {
+        columns[kMax - 1] = columns.back();
+        fixed[kMax - 1] = fixed.back();
+        columns.resize(kMax);
+        fixed.resize(kMax);
+    }
+    grid.columns = static_cast<int>(columns.size());
+    int left = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        grid.widths.append(
+            fixed[c] ? QTextLength(QTextLength::FixedLength, (columns[c] - left) / kTwipsPerPixel)
+                     : QTextLength());
+        left = columns[c];
+    }
+    const auto columnOf = [&](int edge) {
+        const auto it = std::lower_bound(columns.begin(), columns.end(), edge);
+        return std::min(static_cast<int>(it - columns.begin()), grid.columns - 1);
+    };
+    // Rows beyond the cells allowed are left out.
+    const int rowsAllowed = std::max(0, cellBudget) / grid.columns;
+    grid.rows = std::min(static_cast<int>(rowCount), rowsAllowed);
+    cellBudget -= grid.rows * grid.columns;
+    if (!shape.rows.empty()) grid.align = shape.rows.front().def.align;
+    for (int r = 0; r < grid.rows; ++r) {
+        const RowShape& row = shape.rows[static_cast<std::size_t>(r)];
+        std::vector<int>& cellOf = grid.cellOf.emplace_back();
+        int next = 0;  // the first column not yet taken
+        for (std::size_t i = 0; i < rights[static_cast<std::size_t>(r)].size(); ++i) {
+            const CellDef def = i < row.def.cells.size() ? row.def.cells[i] : CellDef{};
+            const int end = columnOf(rights[static_cast<std::size_t>(r)][i]);
+            if (end < next) {
+                // No column left: the cell joins the one before.
+                cellOf.push_back(cellOf.back());
+                continue;
+            }
+            if (def.merged && i > 0) {
+                GridCell& before = grid.cells[static_cast<std::size_t>(cellOf.back())];
+                if (before.row == r && before.rows == 1) {
+                    before.columns = end - before.column + 1;
+                    cellOf.push_back(cellOf.back());
+                    next = end + 1;
+                    continue;
+                }
+            }
+            if (def.mergedVertical && r > 0) {
+                bool joined = false;
+                for (const int above : grid.cellOf[static_cast<std::size_t>(r - 1)]) {
+                    GridCell& g = grid.cells[static_cast<std::size_t>(above)];
+                    if (g.column == next && g.column + g.columns - 1 == end &&
+                        g.row + g.rows == r) {
+                        ++g.rows;
+                        cellOf.push_back(above);
+                        joined = true;
+                        break;
+                    }
+                }
+                if (joined) {
+                    next = end + 1;
+                    continue;
+                }
+            }
+            cellOf.push_back(static_cast<int>(grid.cells.size()));
+            grid.cells.push_back({r, next, 1, end - next + 1, def.shade});
+            next = end + 1;
+        }
+    }
+    return grid;
+}
+
 }  // namespace
+
+void RtfReader::allowBreaksAnywhere(QTextDocument& document) {
+    // A word too long for the line breaks anywhere. Yet the layout looks
+    // for the word's end anew at every line it fills: a word far longer
+    // than any line would take time growing with its square. Where one
+    // stands, every line breaks anywhere.
+    bool longWord = false;
+    for (QTextBlock b = document.begin(); b.isValid() && !longWord; b = b.next()) {
+        int run = 0;
+        const QString text = b.text();
+        for (const QChar c : text) {
+            run = c.isSpace() || c == u'-' ? 0 : run + 1;
+            if (run > kMaxWordLength) {
+                longWord = true;
+                break;
+            }
+        }
+    }
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(longWord ? QTextOption::WrapAnywhere
+                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+}
 
 RtfReadResult RtfReader::read(std::string_view rtf, QTextDocument& document) {
     RtfReadResult result;
@@ -1182,8 +1423,17 @@ RtfReadResult RtfReader::read(std::string_view rtf, QTextDocument& document) {
            (rtf[start] == ' ' || rtf[start] == '\t' || rtf[start] == '\r' || rtf[start] == '\n'))
         ++start;
     if (rtf.substr(start, 5) == "{\\rtf") {
-        Builder builder(document, result);
-        builder.run(rtf);
+        std::vector<TableGrid> grids;
+        if (rtf.find("\\intbl") != std::string_view::npos ||
+            rtf.find("\\itap") != std::string_view::npos) {
+            std::vector<TableShape> shapes;
+            RtfReadResult measured;
+            Builder(document, measured, shapes).run(rtf);
+            int budget = kMaxTableCells;
+            grids.reserve(shapes.size());
+            for (const TableShape& shape : shapes) grids.push_back(gridOf(shape, budget));
+        }
+        Builder(document, result, grids).run(rtf);
     } else {
         // Not RTF: the bytes as text of the system's code page.
         if (rtf.size() > kMaxInputBytes) {
@@ -1195,6 +1445,7 @@ RtfReadResult RtfReader::read(std::string_view rtf, QTextDocument& document) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         document.setPlainText(text);
     }
+    allowBreaksAnywhere(document);
     document.setUndoRedoEnabled(undo);
     return result;
 }

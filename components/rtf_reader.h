@@ -7,7 +7,8 @@
 // (Windows-1251 and the other code pages, the Symbol font as the signs it
 // draws), \'xx and \uN, character formatting (bold, italic, underline,
 // strike-out, sizes, super- and subscript, colours), paragraphs with
-// alignment and indents, tables as QTextTables, PNG, JPEG and DIB pictures
+// alignment and indents, tables as QTextTables (cells spanning
+// columns and rows, tables nested in cells), PNG, JPEG and DIB pictures
 // as images (other kinds as a framed placeholder) and field results.
 // Headers, footers, footnotes, comments and style sheets are left out.
 
@@ -34,6 +35,8 @@ public:
     static constexpr int kMaxTableCells = 20'000;
     // Cells beyond this column of a row join the last cell.
     static constexpr int kMaxTableColumns = 64;
+    // Tables nested deeper than this join the deepest.
+    static constexpr int kMaxTableNesting = 8;
     static constexpr int kMaxFonts = 4096;
     static constexpr int kMaxColors = 4096;
     // Pictures: data of one picture, how many, the source image's pixels
@@ -49,6 +52,12 @@ public:
     // Replaces the document's content with the RTF's. Takes any bytes: text
     // that is not RTF shows as it is.
     RtfReadResult read(std::string_view rtf, QTextDocument& document);
+
+    // Lines too long for the width break anywhere, and where a word is
+    // longer than this every line may, so the layout time stays linear in
+    // the text (read() sets it on its document).
+    static constexpr int kMaxWordLength = 1000;
+    static void allowBreaksAnywhere(QTextDocument& document);
 };
 
 }  // namespace quizora

@@ -1,10 +1,13 @@
 // RTF illustrations are files teachers bring from anywhere, so the reader
 // must take any bytes: no crash, limits kept, every picture it counts
-// standing in the document, and a document that can be laid out.
+// standing in the document, and a document that can be laid out at a
+// fixed width and painted, as the windows show it.
 
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <cstddef>
@@ -20,8 +23,9 @@ namespace {
 // Illustrations are larger than question texts, but the interesting
 // structure fits in far less; longer inputs only slow the fuzzer down.
 constexpr std::size_t kMaxFuzzInput = 256 * 1024;
-// Layout is the slowest part; only smaller documents are laid out.
-constexpr int kMaxLaidOutCharacters = 20'000;
+// Laid out at the width of a narrow window; painted down to this depth.
+constexpr int kLayoutWidth = 300;
+constexpr int kMaxPaintedHeight = 2000;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
@@ -58,9 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (doc.blockCount() >
         quizora::RtfReader::kMaxParagraphs + quizora::RtfReader::kMaxTableCells + 2)
         fail("more blocks than the limits allow");
-    if (doc.characterCount() <= kMaxLaidOutCharacters) {
-        doc.setTextWidth(300);
-        if (doc.documentLayout()->documentSize().height() < 0) fail("negative layout");
-    }
+    // Lines too long for the width break anywhere, so every document is
+    // laid out in time linear in its length.
+    doc.setTextWidth(kLayoutWidth);
+    const QSizeF laidOut = doc.documentLayout()->documentSize();
+    if (laidOut.height() < 0) fail("negative layout");
+    QImage image(kLayoutWidth, kMaxPaintedHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter, QRectF(0, 0, kLayoutWidth, kMaxPaintedHeight));
     return 0;
 }

@@ -23,9 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quizora-server)
 set(CPACK_DEBIAN_STATION_PACKAGE_NAME quizora-station)
-# Qt loads its window-system plugin at run time; dpkg-shlibdeps cannot see it.
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_STATION_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt loads its window-system plugin and its own translations (the Russian
+# texts of its file dialogs and buttons) at run time; dpkg-shlibdeps cannot
+# see either.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_STATION_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 # The exam session: the cage kiosk compositor, which will not start without
 # Xwayland, and Qt's Wayland plugin.
 set(CPACK_DEBIAN_STATION_PACKAGE_RECOMMENDS "cage, xwayland, qt6-wayland")

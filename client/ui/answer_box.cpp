@@ -31,6 +31,14 @@ QString rowName(const char* base, int index) {
     return QString::fromLatin1(base) + QString::number(index + 1);
 }
 
+// An exclusive button refuses to be unchecked; a new question clears it.
+void uncheckRadio(QRadioButton* button) {
+    if (!button->isChecked()) return;
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+}
+
 void setUpRowText(RichTextView* view, const QColor& base) {
     view->setCopyEnabled(false);
     view->setFrameShape(QFrame::NoFrame);
@@ -70,7 +78,8 @@ AnswerBox::AnswerBox(QWidget* parent) : QGroupBox(parent) {
 
         row.rb = new QRadioButton(this);
         row.rb->setObjectName(rowName("RB", i));
-        row.rb->setAutoExclusive(false);
+        // Exclusive: a chosen answer stays chosen until another is chosen.
+        row.rb->setAutoExclusive(true);
         row.rb->setAutoFillBackground(true);
         row.rb->installEventFilter(this);
         row.cb = new QCheckBox(this);
@@ -122,7 +131,7 @@ void AnswerBox::showQuestion(const QuestionView& view) {
         {
             const QSignalBlocker b1(row.rb);
             const QSignalBlocker b2(row.cb);
-            row.rb->setChecked(false);
+            uncheckRadio(row.rb);
             row.cb->setChecked(false);
         }
         colourButton(row.rb, false);
@@ -262,7 +271,7 @@ void AnswerBox::buttonToggled(int index, bool on, bool radio) {
         Row& other = m_rows[static_cast<std::size_t>(j)];
         const QSignalBlocker b1(other.rb);
         const QSignalBlocker b2(other.cb);
-        other.rb->setChecked(false);
+        uncheckRadio(other.rb);
         other.cb->setChecked(false);
         other.sPanel->hide();
         colourButton(other.rb, false);

@@ -8,7 +8,9 @@
 #include "log_tcp_form.h"
 #include "qt_messages.h"
 #include "qt_pacer.h"
+#include "qt_translations.h"
 #include "random_source.h"
+#include "screen_fit.h"
 #include "smoke_exit.h"
 #include "startup/station_startup.h"
 #include "station_art.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Quizora"));
     QApplication::setWindowIcon(stationIcon());
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtTranslations(app);
+    installScreenFit(app);
     // The packaging check: QUIZORA_SMOKE_EXIT=1 closes the first window.
     installSmokeExit();
 

@@ -8,6 +8,8 @@
 
 #include "main_form.h"
 #include "platform/runtime_dir.h"
+#include "qt_translations.h"
+#include "screen_fit.h"
 #include "server_art.h"
 #include "settings/settings_paths.h"
 #include "smoke_exit.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     // Closing the window decides when the program ends (a first copy may
     // wait, hidden, for the others).
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtTranslations(app);
+    installScreenFit(app);
     // The packaging check: QUIZORA_SMOKE_EXIT=1 closes the first window.
     installSmokeExit();
 

@@ -160,14 +160,16 @@ TEST(Records, ATestWithoutAnswersWritesOnlyTheFinalRecords) {
 TEST(Records, AFailedWriteAsksAndNoEndsWithoutWriting) {
     ExchangeFolder folder;
     ScriptedMessages messages;
+    CountingNotice notice;
     int attempts = 0;
     messages.onAsk = [&](int) {
         ++attempts;
+        notice.events.push_back("ask");
         return attempts < 2;  // Yes once (still no server), then No
     };
     DirStationExchange gone(folder.dir() + "absent/", kStation, exchangeKey(), folder.stationPacer,
                             messages);
-    ResultRecords records(gone, messages, makeSetup({}));
+    ResultRecords records(gone, messages, makeSetup({}), &notice);
     records.start();
     EXPECT_FALSE(records.recordAnswer(100, {"0.Q"}, 10));
     EXPECT_EQ(messages.questions(), 2);
@@ -178,4 +180,6 @@ TEST(Records, AFailedWriteAsksAndNoEndsWithoutWriting) {
     // Kept in memory all the same.
     EXPECT_THAT(records.resultLines(), ElementsAre(str("Иванов"_cp), "00:10", "100"));
     EXPECT_THAT(folder.files(kResultKind), IsEmpty());
+    // The transfer notice is not left under the question.
+    EXPECT_THAT(notice.events, ElementsAre("show", "hide", "ask", "show", "hide", "ask"));
 }

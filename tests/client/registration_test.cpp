@@ -496,6 +496,7 @@ TEST_F(RegisteringDir, ClosingTheWindow) {
         Each(::testing::Field(&RecordingMessages::Entry::text,
                               str("Вы действительно хотите отказаться от тестирования?"_cp))));
     EXPECT_EQ(m_messages.entries.size(), 2u);
+    EXPECT_TRUE(m_messages.entries.front().noByDefault);
 
     // Closing during the wait for the package ends the wait and the program.
     m_messages.entries.clear();

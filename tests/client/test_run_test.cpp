@@ -269,6 +269,7 @@ TEST_F(TestRunTest, ClosingAsksAndAYesStopsTheTest) {
                                     "хотите закончить тестирование?"_cp),
                                 str("Вы ответили не на все вопросы теста. Вы действительно "
                                     "хотите закончить тестирование?"_cp)));
+        EXPECT_TRUE(m_messages.entries.front().noByDefault);
         // Given up: no end window, and the suffix says so.
         EXPECT_THAT(m_endWindow.shown, IsEmpty());
         const std::string res = finalResult();

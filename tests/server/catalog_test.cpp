@@ -349,6 +349,7 @@ TEST_F(CatalogTest, DeletingTheLastAndTheOnlyQuestion) {
     ASSERT_TRUE(catalog.deleteQuestions());
     EXPECT_EQ(messages.texts().back(),
               cp("Вы действительно хотите удалить вопрос '"_cp) + label + "'?");
+    EXPECT_TRUE(messages.entries.back().noByDefault);
     EXPECT_EQ(catalog.selection().rows(), (std::set<int>{4}));  // the new last row
 
     for (int i = 0; i < 4; ++i) {

@@ -364,6 +364,7 @@ TEST_F(SampleRoot, Delete) {
     EXPECT_THAT(messages.texts(),
                 ElementsAre(cp("Вы действительно хотите удалить мультитест 'Мультитест 1'?"_cp),
                             cp("Вы действительно хотите удалить мультитест 'Мультитест 1'?"_cp)));
+    EXPECT_TRUE(messages.entries.back().noByDefault);
     EXPECT_FALSE(root.exists("multitest1.tst"));
     EXPECT_THAT(multi.entries(), ElementsAre(MultiTestEntry{"multitest.tst", cp("Мультитест"_cp)}));
     EXPECT_EQ(multi.selected(), 0);

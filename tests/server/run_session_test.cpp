@@ -342,6 +342,7 @@ TEST_F(RunFixture, StartRefusalsAndClosingBeforeTheStart) {
     EXPECT_EQ(
         m_messages.entries.back().text,
         str("Текущий тест будет завершен. Вы действительно хотите закрыть окно тестирования?"_cp));
+    EXPECT_TRUE(m_messages.entries.back().noByDefault);
     m_messages.answers = {true};
     EXPECT_TRUE(run->close());
     EXPECT_FALSE(fileExists(m_dir.path() + "data/alltests"));

@@ -297,6 +297,7 @@ TEST_F(TextXmlFiles, ImportAsksBeforeReplacingMedia) {
                dstNoSlash + std::string("'. Заменить существующий файл?."_cp);
     };
     EXPECT_THAT(messages.texts(), ElementsAre(question("a.bmp"), question("b.bmp")));
+    EXPECT_TRUE(messages.entries.front().noByDefault);
     EXPECT_EQ(dir.read("dst/a.bmp"), "new");
     EXPECT_EQ(dir.read("dst/b.bmp"), "old");
 }

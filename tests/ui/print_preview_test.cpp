@@ -8,6 +8,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <cstdlib>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "file_util.h"
 #include "gui_test.h"
 #include "print_preview.h"
+#include "screen_fit.h"
 
 using namespace quizora;
 using quizora::testing::TempDir;
@@ -82,6 +84,41 @@ TEST(PrintPreview, PdfHasEveryPageInTheJobsOrientation) {
         EXPECT_NEAR(heightMm, (c.portrait ? 297 : 210) - 25, 1);
         EXPECT_NEAR(s.x(2.54), s.dpiX, 1e-9);
     }
+}
+
+struct FitCase {
+    QRect frame;
+    QSize minimum;
+    QRect fitted;
+};
+
+TEST(ScreenFit, AFrameShrinksAndMovesIntoTheAvailableArea) {
+    const QRect available(0, 24, 800, 776);  // a panel at the top
+    const FitCase cases[] = {
+        {{100, 100, 400, 300}, {}, {100, 100, 400, 300}},  // fits: stays
+        {{20, 0, 760, 820}, {}, {20, 24, 760, 776}},       // taller: shrinks
+        {{600, 700, 400, 300}, {}, {400, 500, 400, 300}},  // beyond the edges: moves
+        {{-50, 30, 2000, 500}, {}, {0, 30, 800, 500}},
+        {{10, 30, 300, 300}, {900, 100}, {0, 30, 900, 300}},  // cannot shrink enough
+    };
+    for (const FitCase& c : cases) EXPECT_EQ(fittedFrame(c.frame, available, c.minimum), c.fitted);
+}
+
+// Designed for a larger display, the preview opens on a small one with its
+// buttons on the screen.
+TEST(ScreenFit, APrintPreviewOpensWithinTheScreen) {
+    ScreenFit fit;
+    qApp->installEventFilter(&fit);
+    NumberedPages drawn;
+    PrintPreview preview(drawn.job(true));
+    const bool shown = quizora::testing::showAndWait(preview);
+    qApp->removeEventFilter(&fit);
+    ASSERT_TRUE(shown);
+    const QRect work = preview.screen()->availableGeometry();
+    ASSERT_LT(work.height(), 820);  // the offscreen screen is smaller than the design
+    EXPECT_TRUE(work.contains(preview.frameGeometry())) << preview.frameGeometry().height();
+    auto* close = quizora::testing::child<QPushButton>(&preview, "CloseBtn");
+    EXPECT_TRUE(work.contains(QRect(close->mapToGlobal(QPoint()), close->size())));
 }
 
 TEST(PrintPreview, PagesZoomsAndPrintsARange) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "gui_test.h"
 #include "qt_messages.h"
 #include "qt_pacer.h"
+#include "qt_translations.h"
 #include "sound_player.h"
 #include "stay_on_top.h"
 
@@ -28,10 +31,12 @@ struct BoxSeen {
     QStringList buttons;
     bool ownerOnTop = true;
     const QWidget* parent = nullptr;
+    QString defaultButton;
+    bool onTop = false;
 };
 
 // When the next box opens: remembers it and presses the button with `press`
-// (an empty text presses Escape).
+// (an empty text presses Escape, "\n" Enter).
 void answerNextBox(BoxSeen& seen, const QString& press, const QWidget* owner = nullptr) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, &seen, press, owner] {
@@ -42,9 +47,11 @@ void answerNextBox(BoxSeen& seen, const QString& press, const QWidget* owner = n
         seen.text = box->text();
         seen.parent = box->parentWidget();
         for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        if (box->defaultButton()) seen.defaultButton = box->defaultButton()->text();
+        seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         if (owner) seen.ownerOnTop = staysOnTop(owner);
-        if (press.isEmpty()) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (press.isEmpty() || press == QLatin1String("\n")) {
+            QTest::keyClick(box, press.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
         for (QAbstractButton* b : box->buttons())
@@ -83,6 +90,25 @@ TEST(QtMessages, QuestionsHaveRussianButtonsAndEscapeSaysNo) {
     EXPECT_EQ(error.buttons, QStringList{QStringLiteral("ОК")});
 }
 
+// Where Yes destroys work, a stray Enter says No.
+TEST(QtMessages, EnterAnswersWithTheDefaultButton) {
+    QtMessages messages;
+    BoxSeen plain;
+    answerNextBox(plain, QStringLiteral("\n"));
+    EXPECT_TRUE(messages.ask("?"));
+    EXPECT_EQ(plain.defaultButton, QStringLiteral("Да"));
+
+    BoxSeen destructive;
+    answerNextBox(destructive, QStringLiteral("\n"));
+    EXPECT_FALSE(messages.askDestructive(std::string("Вы ответили не на все вопросы теста."_cp)));
+    EXPECT_EQ(destructive.defaultButton, QStringLiteral("Нет"));
+    EXPECT_EQ(destructive.buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+
+    BoxSeen yes;
+    answerNextBox(yes, QStringLiteral("Да"));
+    EXPECT_TRUE(messages.askDestructive("?"));
+}
+
 TEST(QtMessages, AWindowOnTopStepsDownWhileTheBoxIsOpen) {
     QWidget window;
     window.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -92,6 +118,7 @@ TEST(QtMessages, AWindowOnTopStepsDownWhileTheBoxIsOpen) {
     answerNextBox(seen, QStringLiteral("ОК"), &window);
     messages.warning("!");
     EXPECT_FALSE(seen.ownerOnTop);
+    EXPECT_TRUE(seen.onTop);
     EXPECT_TRUE(staysOnTop(&window));
     EXPECT_TRUE(window.isVisible());
 }
@@ -109,6 +136,17 @@ TEST(QtMessages, ABoxBelongsToTheShownWindowBeforeItIsActive) {
     EXPECT_EQ(seen.parent, &window);
 }
 
+// A second copy's box has no window to belong to; it still opens above the
+// first copy's window that stays on top.
+TEST(QtMessages, ABoxWithoutAWindowStaysOnTop) {
+    QtMessages messages;
+    BoxSeen seen;
+    answerNextBox(seen, QStringLiteral("ОК"));
+    messages.error(
+        std::string("Повторный запуск: одна копия клиентской программы уже запущена."_cp));
+    EXPECT_TRUE(seen.onTop);
+}
+
 TEST(QtMessages, AWorkerThreadGetsItsAnswerFromTheWindowThread) {
     QtMessages messages;
     BoxSeen seen;
@@ -119,6 +157,19 @@ TEST(QtMessages, AWorkerThreadGetsItsAnswerFromTheWindowThread) {
     worker.join();
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(seen.text, QStringLiteral("wait?"));
+}
+
+// Qt's own dialogs and buttons speak Russian.
+TEST(QtTranslations, QtsOwnTextsComeInRussian) {
+    ASSERT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+              QStringLiteral("Cancel"));
+    QTranslator* translator = installQtTranslations(*QCoreApplication::instance());
+    ASSERT_TRUE(translator) << "qt6-translations-l10n is not installed";
+    const QString cancel =
+        QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_EQ(QString(cancel).remove(u'&'), QStringLiteral("Отмена"));
 }
 
 TEST(QtPacer, AWaitLetsTheWindowThreadRunItsEvents) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <string>
 
 #include "gui_test.h"
@@ -65,6 +68,31 @@ TEST(RichTextView, WantsTheSizeOfItsContent) {
     book.setPlain(QString(RichTextView::kMaxMeasuredCharacters, u'x'));
     EXPECT_FALSE(book.hasHeightForWidth());
     EXPECT_EQ(book.sizeHint(), QTextEdit().sizeHint());
+}
+
+// A line too long for the view breaks within its width, whatever it holds;
+// ordinary text still breaks between words.
+TEST(RichTextView, LongLinesBreakWithinTheWidth) {
+    RichTextView view;
+    view.resize(300, 200);
+    ASSERT_TRUE(quizora::testing::showAndWait(view));
+    view.setRtf("{\\rtf1 " + std::string(50'000, 'w') + "}");
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+    view.setPlain(QString(50'000, u'{'));
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    view.setRtf("{\\rtf1 " + std::string(200, 'w') + " and some words after it}");
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+
+    QString words;
+    for (int i = 0; i < 80; ++i) words += QStringLiteral("слово%1 ").arg(i);
+    view.setPlain(words);
+    view.document()->documentLayout()->documentSize();
+    const QTextBlock block = view.document()->begin();
+    QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 3);
+    for (int i = 1; i < layout->lineCount(); ++i)
+        EXPECT_EQ(block.text().at(layout->lineAt(i).textStart() - 1), u' ') << i;
 }
 
 TEST(RichTextView, KeepsTheScrollPositionWhenContentIsReplaced) {

@@ -2,8 +2,10 @@
 // Looking into a QTextDocument the RTF reader built: its text block by
 // block, its formatted runs, pictures and tables.
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -105,6 +107,18 @@ private:
         }
     }
 };
+
+// Lays the document out at a width and paints it, as a window would.
+inline QImage paintAt(QTextDocument& doc, int width) {
+    doc.setTextWidth(width);
+    const QSizeF size = doc.documentLayout()->documentSize();
+    QImage image(width, static_cast<int>(std::min(size.height(), 2000.0)) + 1,
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter, QRectF(0, 0, width, image.height()));
+    return image;
+}
 
 inline std::string hexOf(const QByteArray& bytes) {
     return bytes.toHex().toStdString();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QPainter>
 #include <QTextBlock>
 #include <filesystem>
 #include <map>
@@ -177,6 +179,47 @@ TEST(RtfOfMarkup, SizesOfBodyAndSpecialText) {
     EXPECT_EQ(d.formatOf("y").fontPointSize(), 15.0);
     EXPECT_EQ(d.formatOf("f").fontPointSize(), 17.0);
     EXPECT_TRUE(d.formatOf("mono").fontFamilies().toStringList().contains("Courier New"));
+}
+
+// Where fontconfig gives "Symbol" to URW's Standard Symbols PS (installed
+// with the test tools), the signs drawn in it came out blank or as dots.
+// They are drawn as their Unicode characters in the text's own font.
+TEST(RtfOfMarkup, SymbolSignsAreDrawnInTheTextsOwnFont) {
+    ASSERT_TRUE(QFontInfo(QFont(QStringLiteral("Symbol")))
+                    .family()
+                    .startsWith(QLatin1String("Standard Symbols PS")))
+        << "fonts-urw-base35 is not installed";
+    ReadDocument d(renderRtf("3 &le; 2, 4 &ge; 1, 5 &ne; 6, 2 &times; 2", 14, 1));
+    EXPECT_TRUE(
+        d.text().contains(QString::fromUtf16(u"3 \u2264 2, 4 \u2265 1, 5 \u2260 6, 2 \u00d7 2")));
+    const QTextCharFormat text = d.formatOf("3 ");
+    const QString textFamily = QFontInfo(text.font()).family();
+    std::vector<QImage> drawn;
+    for (const char16_t sign : {u'\u2264', u'\u2265', u'\u2260', u'\u00d7'}) {
+        const QString s(QChar{sign});
+        const QTextCharFormat f = d.formatOf(s);
+        SCOPED_TRACE(s.toStdString());
+        for (const QString& family : f.fontFamilies().toStringList())
+            EXPECT_FALSE(family.contains(QLatin1String("Symbol"), Qt::CaseInsensitive));
+        EXPECT_EQ(QFontInfo(f.font()).family(), textFamily);
+        // Drawn as a sign: ink, and not the ink of any other sign.
+        QFont font = f.font();
+        font.setPointSize(40);
+        QImage image(80, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, s);
+        }
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 40);
+        for (const QImage& other : drawn) EXPECT_NE(image, other);
+        drawn.push_back(image);
+    }
 }
 
 TEST(RtfOfMarkup, RandomMarkup) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QColor>
 #include <QFont>
+#include <QImageReader>
 #include <QTextBlockFormat>
 #include <QTextTableCell>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ namespace {
 
 using quizora::RtfReader;
 using quizora::testing::hexOf;
+using quizora::testing::paintAt;
 using quizora::testing::pictureFile;
 using quizora::testing::ReadDocument;
 
@@ -256,11 +261,184 @@ TEST(RtfTables, CellShadingAndNestedCells) {
         "\\intbl g\\cell \\itap2 in\\nestcell ner\\nestcell{\\*\\nesttableprops\\trowd\\cellx500"
         "\\nestrow}{\\nonesttables x}\\itap1 \\cell\\row}");
     const auto tables = d.tables();
-    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables.size(), 2u);
     QTextTable* t = tables[0];
     EXPECT_EQ(t->cellAt(0, 0).format().background().color(), QColor(0, 255, 0));
-    EXPECT_EQ(ReadDocument::cellText(t, 0, 1), "in\tner\t");
+    QTextTable* inner = tables[1];
+    ASSERT_EQ(inner->rows(), 1);
+    ASSERT_EQ(inner->columns(), 2);
+    EXPECT_EQ(ReadDocument::cellText(inner, 0, 0), "in");
+    EXPECT_EQ(ReadDocument::cellText(inner, 0, 1), "ner");
+    EXPECT_EQ(t->cellAt(inner->firstPosition()).column(), 1);
+    EXPECT_FALSE(d.text().contains('x'));
 }
+
+// Rows whose cells differ in number and width: the first reading left a
+// selection over new cells that the next text replaced, and laying such a
+// document out crashed.
+TEST(RtfTables, LaterRowsWithMoreCellsKeepEveryCell) {
+    ReadDocument d(
+        "{\\rtf1\\trowd\\cellx1000\\intbl A\\cell\\row\\trowd\\cellx1000\\cellx2000\\intbl B\\cell "
+        "C\\cell\\row}");
+    ASSERT_EQ(d.tables().size(), 1u);
+    QTextTable* t = d.tables()[0];
+    ASSERT_EQ(t->rows(), 2);
+    ASSERT_EQ(t->columns(), 2);
+    EXPECT_EQ(ReadDocument::cellText(t, 0, 0), "A");
+    EXPECT_EQ(ReadDocument::cellText(t, 1, 0), "B");
+    EXPECT_EQ(ReadDocument::cellText(t, 1, 1), "C");
+    EXPECT_EQ(d.text().split(u'\n', Qt::SkipEmptyParts), QStringList({"A", "B", "C"}));
+    paintAt(d.doc, 300);
+}
+
+struct SpanCase {
+    const char* name;
+    std::string rtf;
+    int rows;
+    int columns;
+    // Each cell read: its row, column, the rows and columns it covers, its text.
+    struct Cell {
+        int row, column, rowSpan, columnSpan;
+        const char* text;
+    };
+    std::vector<Cell> cells;
+};
+
+class RtfSpans : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(RtfSpans, CellsCoverTheColumnsAndRowsTheyReach) {
+    const SpanCase& c = GetParam();
+    ReadDocument d(c.rtf);
+    ASSERT_EQ(d.tables().size(), 1u);
+    QTextTable* t = d.tables()[0];
+    ASSERT_EQ(t->rows(), c.rows);
+    ASSERT_EQ(t->columns(), c.columns);
+    for (const SpanCase::Cell& e : c.cells) {
+        const QTextTableCell cell = t->cellAt(e.row, e.column);
+        EXPECT_EQ(cell.row(), e.row) << e.text;
+        EXPECT_EQ(cell.column(), e.column) << e.text;
+        EXPECT_EQ(cell.rowSpan(), e.rowSpan) << e.text;
+        EXPECT_EQ(cell.columnSpan(), e.columnSpan) << e.text;
+        EXPECT_EQ(ReadDocument::cellText(t, e.row, e.column), e.text);
+    }
+    paintAt(d.doc, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfSpans,
+    ::testing::Values(
+        SpanCase{"WideCellAboveTwoNarrow",
+                 "{\\rtf1\\trowd\\cellx2000\\intbl wide\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row}",
+                 2,
+                 2,
+                 {{0, 0, 1, 2, "wide"}, {1, 0, 1, 1, "a"}, {1, 1, 1, 1, "b"}}},
+        SpanCase{"EdgesOfBothRowsMakeTheColumns",
+                 "{\\rtf1\\trowd\\cellx1000\\cellx3000\\intbl a\\cell b\\cell\\row"
+                 "\\trowd\\cellx2000\\cellx3000\\intbl c\\cell d\\cell\\row}",
+                 2,
+                 3,
+                 {{0, 0, 1, 1, "a"}, {0, 1, 1, 2, "b"}, {1, 0, 1, 2, "c"}, {1, 2, 1, 1, "d"}}},
+        SpanCase{"HorizontalMerge",
+                 "{\\rtf1\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000"
+                 "\\intbl ab\\cell\\cell c\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl x\\cell y\\cell z\\cell\\row}",
+                 2,
+                 3,
+                 {{0, 0, 1, 2, "ab"}, {0, 2, 1, 1, "c"}, {1, 1, 1, 1, "y"}}},
+        SpanCase{"VerticalMerge",
+                 "{\\rtf1\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl top\\cell r1\\cell\\row"
+                 "\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl \\cell r2\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\intbl own\\cell r3\\cell\\row}",
+                 3,
+                 2,
+                 {{0, 0, 2, 1, "top"}, {1, 1, 1, 1, "r2"}, {2, 0, 1, 1, "own"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RtfTables, NestedTablesSitInTheirCell) {
+    // As a word processor writes them, and as one generator does with the
+    // nested cells inside the nested row's properties.
+    const std::string nestedProps =
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}";
+    const std::vector<std::string> forms = {
+        "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl outer\\cell"
+        "\\pard\\intbl\\itap2 N1\\nestcell N2\\nestcell" +
+            nestedProps + "\\pard\\intbl\\itap2 N3\\nestcell N4\\nestcell" + nestedProps +
+            "\\pard\\intbl\\itap1 Tail\\cell\\trowd\\cellx3000\\cellx6000\\row\\pard after\\par}",
+        "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl outer\\cell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\itap2 N1\\nestcell "
+        "N2\\nestcell\\nestrow}"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\itap2 N3\\nestcell "
+        "N4\\nestcell\\nestrow}"
+        "\\pard\\intbl\\itap1 Tail\\cell\\row\\pard after\\par}",
+    };
+    for (const std::string& rtf : forms) {
+        ReadDocument d(rtf);
+        const auto tables = d.tables();
+        ASSERT_EQ(tables.size(), 2u) << rtf;
+        QTextTable* outer = tables[0];
+        QTextTable* inner = tables[1];
+        ASSERT_EQ(outer->rows(), 1);
+        ASSERT_EQ(outer->columns(), 2);
+        EXPECT_EQ(ReadDocument::cellText(outer, 0, 0), "outer");
+        ASSERT_EQ(inner->rows(), 2);
+        ASSERT_EQ(inner->columns(), 2);
+        EXPECT_EQ(ReadDocument::cellText(inner, 0, 0), "N1");
+        EXPECT_EQ(ReadDocument::cellText(inner, 0, 1), "N2");
+        EXPECT_EQ(ReadDocument::cellText(inner, 1, 0), "N3");
+        EXPECT_EQ(ReadDocument::cellText(inner, 1, 1), "N4");
+        // The nested table is in the second cell, the tail below it there.
+        EXPECT_EQ(inner->parentFrame(), outer);
+        const QTextTableCell holder = outer->cellAt(inner->firstPosition());
+        EXPECT_EQ(holder.column(), 1);
+        EXPECT_EQ(d.doc.findBlock(holder.lastPosition()).text(), "Tail");
+        EXPECT_TRUE(d.text().endsWith("\nafter"));
+        EXPECT_FALSE(d.text().contains("N1 N2"));
+        paintAt(d.doc, 500);
+    }
+}
+
+// Whatever the reader makes of damaged tables and long lines, the layout
+// takes it: each snippet is read, laid out at a fixed width and painted.
+struct LayoutCase {
+    const char* name;
+    std::string rtf;
+    bool fitsTheWidth = false;  // no fixed widths wider than the page
+};
+
+class RtfLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(RtfLayout, ReadsLaysOutAndPaints) {
+    ReadDocument d(GetParam().rtf);
+    const QImage image = paintAt(d.doc, 320);
+    EXPECT_FALSE(image.isNull());
+    // A line too long for the width breaks where it must.
+    if (GetParam().fitsTheWidth) {
+        EXPECT_LE(d.doc.documentLayout()->documentSize().width(), 320.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfLayout,
+    ::testing::Values(
+        LayoutCase{"LaterRowWithMoreCells",
+                   "{\\rtf1\\trowd\\cellx1000\\intbl A\\cell\\row\\trowd\\cellx1000\\cellx2000"
+                   "\\intbl B\\cell C\\cell\\row}"},
+        LayoutCase{"RowDefinedAfterItsText", "{\\rtf1\\intbl x\\trowd\\cellx1\\cellx2\\row x}"},
+        LayoutCase{"CellsBeyondTheirRowAndNoRowEnd",
+                   "{\\rtf1\\intbl a\\cell b\\cell c\\trowd\\cellx5\\row\\intbl d\\nestcell e"},
+        LayoutCase{"NestedWithoutItsOuterCell",
+                   "{\\rtf1\\itap3 deep\\nestcell\\nestrow\\itap1 x\\cell\\itap2 y\\row z}"},
+        LayoutCase{
+            "MergesThatFitNothing",
+            "{\\rtf1\\trowd\\clvmrg\\clmrg\\cellx-5\\clmrg\\cellx0\\intbl a\\cell b\\cell\\row"
+            "\\trowd\\clvmrg\\cellx99999\\intbl c\\cell\\row}"},
+        LayoutCase{"OneLongWord", "{\\rtf1 " + std::string(20'000, 'w') + "}", true},
+        LayoutCase{"LongWordInACell",
+                   "{\\rtf1\\trowd\\cellx1000\\intbl " + std::string(5'000, 'w') + "\\cell\\row}",
+                   true},
+        LayoutCase{"BracesWithoutAHeader", std::string(20'000, '{'), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RtfPictures, PngAndJpegBecomeImagesOfTheirGoalSize) {
     const std::string png = hexOf(pictureFile(40, 20, "PNG"));
@@ -283,6 +461,34 @@ TEST(RtfPictures, PngAndJpegBecomeImagesOfTheirGoalSize) {
     EXPECT_EQ(first.size(), QSize(40, 20));
     EXPECT_EQ(QColor(first.pixel(5, 10)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(first.pixel(35, 10)), QColor(0, 0, 255));
+}
+
+// A picture Qt would refuse to decode whole (beyond its allocation limit)
+// but within our own limit is decoded at the size it is shown.
+TEST(RtfPictures, APictureBeyondQtsAllocationLimitIsDecodedAtItsShownSize) {
+    const long long limitBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(limitBytes) / 4)) + 64;
+    if (static_cast<long long>(side) * side > RtfReader::kMaxPicturePixels)
+        GTEST_SKIP() << "Qt's limit is above our own";
+    QImage big(side, side, QImage::Format_RGB888);
+    big.fill(QColor(20, 120, 200));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(big.save(&buffer, "JPEG", 50));
+    }
+    big = QImage();
+    quizora::RtfPicture p;
+    p.kind = quizora::RtfPictureKind::Jpeg;
+    p.data = jpeg.toStdString();
+    const quizora::ShownPicture shown = quizora::showRtfPicture(
+        p,
+        {RtfReader::kMaxPicturePixels, RtfReader::kMaxPictureSide, RtfReader::kMaxDocumentPixels});
+    EXPECT_FALSE(shown.placeholder);
+    EXPECT_EQ(shown.size, QSize(RtfReader::kMaxPictureSide, RtfReader::kMaxPictureSide));
+    EXPECT_LE(shown.image.width(), RtfReader::kMaxPictureSide);
+    EXPECT_GT(shown.image.pixelColor(10, 10).blue(), 150);
 }
 
 TEST(RtfPictures, BinaryDataAndDeviceIndependentBitmaps) {

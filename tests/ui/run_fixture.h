@@ -59,6 +59,12 @@ public:
         answers.erase(answers.begin());
         return a;
     }
+    bool askDestructive(const std::string& t) override {
+        const bool answer = ask(t);
+        std::lock_guard lock(m_mutex);
+        m_entries.back().noByDefault = true;
+        return answer;
+    }
     Reply askCancel(const std::string& t) override { return ask(t) ? Reply::Yes : Reply::No; }
 
     using Entry = RecordingMessages::Entry;

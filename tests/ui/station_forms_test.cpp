@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -14,19 +15,23 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
+#include "answer_box.h"
 #include "dpi_scale.h"
 #include "guarded.h"
 #include "log_tcp_form.h"
+#include "random_source.h"
 #include "registration/registration.h"
 #include "rich_text_view.h"
 #include "station_fixture.h"
 #include "stay_on_top.h"
 #include "testing/end_window.h"
+#include "testing/question_view.h"
 
 namespace {
 
@@ -320,6 +325,48 @@ TEST_F(TestWindow, RefusedAnswersKeepTheQuestionAndShowWhy) {
     EXPECT_THAT(m_s.messages().texts(),
                 ElementsAre(cp("Не удалось раскодировать целое число '5-'."),
                             cp("Вы выбрали пары не всех пунктов задания. Проверьте еще раз.")));
+}
+
+// ---- the answer box ----
+
+TEST(AnswerBox, AChosenOneAnswerStaysChosenUntilAnotherIsChosen) {
+    cln::AnswerBox box;
+    box.resize(700, 200);
+    box.layoutFor(700);
+    box.show();
+    ScriptedRandom random({0});
+    int scale = 1;
+    box.showQuestion(cln::makeQuestionView(
+        question("Столица?", kKindOne, {{"Москва", 1}, {"Париж", 0}, {"Берлин", 0}}).toLine(),
+        scale, random));
+    auto* first = child<QRadioButton>(&box, "RB1");
+    auto* second = child<QRadioButton>(&box, "RB2");
+    ASSERT_TRUE(first->isVisible());
+    // Announced as what it is.
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(first);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->role(), QAccessible::RadioButton);
+    QTest::mouseClick(first, Qt::LeftButton);
+    ASSERT_TRUE(first->isChecked());
+    // A second click, Space and the row's digit leave it chosen.
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->isChecked());
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_TRUE(first->isChecked());
+    box.pickRow(1);
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_TRUE(box.state().radio[0]);
+    // Choosing another one moves the choice; a new question clears it.
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_TRUE(first->autoExclusive());
+    box.showQuestion(cln::makeQuestionView(
+        question("Снова?", kKindOne, {{"да", 1}, {"нет", 0}}).toLine(), scale, random));
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_FALSE(box.state().radio[1]);
 }
 
 // ---- every handler ----

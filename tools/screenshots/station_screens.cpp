@@ -195,6 +195,45 @@ AnswerState rightAnswer(const QuestionView& view) {
     return s;
 }
 
+// A test of one question that shows what word processors' tables look like
+// on the station: a heading over two columns, a cell over two rows, a
+// table in a cell, and signs of the symbol table in the question's text.
+bool writeTablesTest(const std::string& dir) {
+    QDir().mkpath(QString::fromStdString(dir));
+    const std::string rtf = std::string(
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}"
+        "{\\f1\\froman\\fcharset2 Symbol;}}\\f0\\fs22 "
+        "\\trowd\\clcbpat0\\cellx4200\\pard\\intbl\\qc\\b Значения функций\\b0\\cell\\row"
+        "\\trowd\\cellx1000\\cellx2600\\cellx4200\\pard\\intbl\\qc x\\cell sin x\\cell "
+        "cos x\\cell\\row"
+        "\\trowd\\cellx1000\\cellx2600\\cellx4200\\pard\\intbl\\qc 0\\cell 0\\cell 1\\cell\\row"
+        "\\trowd\\cellx1000\\clvmgf\\cellx2600\\cellx4200\\pard\\intbl\\qc "
+        "{\\f1\\'70}/2\\cell от {\\f1\\'2d}1 до 1\\cell 0\\cell\\row"
+        "\\trowd\\cellx1000\\clvmrg\\cellx2600\\cellx4200\\pard\\intbl\\qc "
+        "{\\f1\\'70}\\cell\\cell {\\f1\\'2d}1\\cell\\row"
+        "\\trowd\\cellx2100\\cellx4200\\pard\\intbl\\ql Знаки:\\cell"
+        "\\pard\\intbl\\itap2\\qc {\\f1\\'a3}\\nestcell {\\f1\\'b3}\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx900\\cellx1800\\nestrow}{\\nonesttables\\par}"
+        "\\pard\\intbl\\itap2\\qc {\\f1\\'b9}\\nestcell {\\f1\\'b4}\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx900\\cellx1800\\nestrow}{\\nonesttables\\par}"
+        "\\pard\\intbl\\itap1\\cell\\trowd\\cellx2100\\cellx4200\\row\\pard\\par}"_cp);
+    TQuest q;
+    q.Text = std::string(
+        "Какое из утверждений верно? 3 &le; 2; 4 &ge; 1; 5 &ne; 5; 2 &times; 2 = 5."_cp);
+    q.Picture = "tables.rtf";
+    q.Kind = static_cast<std::uint8_t>(kKindOne);
+    q.Count = 4;
+    const char* answers[] = {"3 &le; 2", "4 &ge; 1", "5 &ne; 5", "2 &times; 2 = 5"};
+    for (int i = 0; i < 4; ++i) {
+        q.Answer[static_cast<std::size_t>(i)] = answers[i];
+        q.Right[static_cast<std::size_t>(i)] = i == 1;
+    }
+    SilentMessages quiet;
+    return writeFileAtomic(dir + "tables.rtf", rtf) &&
+           writeNewDescription(dir, std::string("Таблицы и знаки"_cp), 10) &&
+           saveQuestions(dir, {q}, quiet);
+}
+
 struct Shot {
     const char* name;
     std::function<bool(const QuestionView&)> wanted;
@@ -222,12 +261,19 @@ QStringList renderStationScreens(const QString& outDir, const QString& sampleTes
     std::vector<std::string> titles;
     const std::vector<std::string> folders = {"01-arifmetika", "02-geografiya", "03-fizika",
                                               "04-informatika"};
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (!server.announce(root + folders[i] + "/", static_cast<int>(i) + 1)) {
-            std::fprintf(stderr, "cannot start %s\n", folders[i].c_str());
+    std::vector<std::string> dirs;
+    for (const std::string& folder : folders) dirs.push_back(root + folder + "/");
+    dirs.push_back(work + "tables/");
+    if (!writeTablesTest(dirs.back())) {
+        std::fprintf(stderr, "cannot write the tables test\n");
+        return g_written;
+    }
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (!server.announce(dirs[i], static_cast<int>(i) + 1)) {
+            std::fprintf(stderr, "cannot start %s\n", dirs[i].c_str());
             return g_written;
         }
-        titles.push_back(readDescription(root + folders[i] + "/")->title);
+        titles.push_back(readDescription(dirs[i])->title);
     }
 
     // Each kind once, and the illustrations.
@@ -242,6 +288,8 @@ QStringList renderStationScreens(const QString& outDir, const QString& sampleTes
         {"question-picture",
          [](const QuestionView& v) { return endsWith(v.quest.Picture, ".bmp"); }},
         {"question-picture-only", [](const QuestionView& v) { return v.pictureOnly(); }},
+        {"question-rtf-tables",
+         [](const QuestionView& v) { return v.quest.Picture == "tables.rtf"; }},
         {"question-rtf", [](const QuestionView& v) { return endsWith(v.quest.Picture, ".rtf"); }},
         {"question-sound", [](const QuestionView& v) { return !v.quest.Sound.empty(); }},
     };

@@ -334,7 +334,8 @@ RegisterResult Registration::continueRun(TestSetup setup, std::string prefix) {
 }
 
 bool Registration::confirmClose() {
-    return m_messages.ask(std::string("Вы действительно хотите отказаться от тестирования?"_cp));
+    return m_messages.askDestructive(
+        std::string("Вы действительно хотите отказаться от тестирования?"_cp));
 }
 
 }  // namespace quizora::cln

@@ -198,13 +198,17 @@ bool ResultRecords::writeBoth(std::int64_t elapsedSeconds) {
     m_result[1] = elapsedText(elapsedSeconds);
     bool sent = writeOnce();
     while (!sent) {
+        // No transfer goes on while the pupil is asked: the notice would
+        // only lie under the question.
+        if (m_notice) m_notice->hide();
         if (!m_messages.ask(std::string("Сервер не отвечает, не удалось передать данные.\r\n"
                                         "Ожидать восстановления связи после сбоя?"_cp)))
-            break;
+            return false;
+        if (m_notice) m_notice->show();
         sent = retryAfterYes();
     }
     if (m_notice) m_notice->hide();
-    return sent;
+    return true;
 }
 
 }  // namespace quizora::cln

@@ -192,8 +192,9 @@ RunOutcome TestRun::tick() {
 RunOutcome TestRun::close() {
     switch (m_state) {
         case RunState::Question:
-            if (!m_messages.ask(std::string("Вы ответили не на все вопросы теста. Вы действительно "
-                                            "хотите закончить тестирование?"_cp)))
+            if (!m_messages.askDestructive(
+                    std::string("Вы ответили не на все вопросы теста. Вы действительно "
+                                "хотите закончить тестирование?"_cp)))
                 return RunOutcome::Continue;
             return giveUp();
         case RunState::Sending:

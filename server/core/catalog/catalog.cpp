@@ -253,7 +253,7 @@ bool Catalog::deleteQuestions() {
                 "Вы действительно хотите удалить все выделеные вопросы (номера вопросов: "_cp) +
             numbers + std::string("; всего - "_cp) + std::to_string(rows.size()) + ")?";
     }
-    if (!m_messages.ask(question)) return false;
+    if (!m_messages.askDestructive(question)) return false;
 
     const int firstBefore = rows.front();
     m_list.remove(rows);

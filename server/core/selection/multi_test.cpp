@@ -258,8 +258,8 @@ bool MultiTest::remove() {
         m_messages.error(std::string("Невозможно удалить единственный мультитест!"_cp));
         return false;
     }
-    if (!m_messages.ask(std::string("Вы действительно хотите удалить мультитест '"_cp) + name() +
-                        "'?"))
+    if (!m_messages.askDestructive(std::string("Вы действительно хотите удалить мультитест '"_cp) +
+                                   name() + "'?"))
         return false;
     const std::string path = pathOf(m_entries[static_cast<std::size_t>(m_selected)]);
     if (fileExists(path) && !removeFile(path)) {

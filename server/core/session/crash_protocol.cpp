@@ -199,11 +199,9 @@ void recoverCrashProtocols(const std::string& folder, int instance, const std::s
         }
         const auto lines = splitLines(*bytes);
         if (messages.ask(question(lines))) {
-            std::string why;
-            if (!appendToResultsDatabase(databasePath, lines, &why)) {
+            if (!appendToResultsDatabase(databasePath, lines)) {
                 messages.error(
-                    std::string("Не удалось обновить базу данных с результатами тестов."_cp) +
-                    " (" + why + ")");
+                    std::string("Не удалось обновить базу данных с результатами тестов."_cp));
                 continue;
             }
             // Remembered, so that keeping this run's station files later

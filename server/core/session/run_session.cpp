@@ -349,7 +349,7 @@ bool RunSession::grantExtraTime(const std::vector<std::string>& prefixes, int mi
 bool RunSession::close(bool desktopEnding) {
     if (m_closed) return true;
     if (!desktopEnding &&
-        !m_env.messages.ask(std::string(
+        !m_env.messages.askDestructive(std::string(
             "Текущий тест будет завершен. Вы действительно хотите закрыть окно тестирования?"_cp)))
         return false;
     if (m_started) {

@@ -59,9 +59,9 @@ void takeMedia(std::string& name, const std::string& mediaFolder, const std::str
     if (mediaFolder.empty()) return;
     std::string target = withSlash(testDir) + name;
     if (pathExists(target) &&
-        !messages.ask(std::string("Файл '"_cp) + name +
-                      std::string("' уже существует в папке '"_cp) + withoutTrailingSlash(testDir) +
-                      std::string("'. Заменить существующий файл?."_cp)))
+        !messages.askDestructive(
+            std::string("Файл '"_cp) + name + std::string("' уже существует в папке '"_cp) +
+            withoutTrailingSlash(testDir) + std::string("'. Заменить существующий файл?."_cp)))
         return;
     std::string source = mediaFolder + name;
     if (!copyFile(source, target))
