@@ -6,7 +6,9 @@
 // while before it asks again, however quickly the server refuses.
 
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
+#include "active_tests.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +39,12 @@ namespace {
 
 enum class Mode { Directory, Tcp };
 
+// The server's table while the run is on: the listener takes its records.
+std::string runningTable() {
+    return formatActiveTest(
+        {quizora::testing::kRunSession, quizora::testing::kRunCode, "Test", 10});
+}
+
 class ServerOutage : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override {
@@ -45,8 +53,8 @@ protected:
                 m_folder.dir(), kStation, exchangeKey(), m_folder.stationPacer, m_messages);
             return;
         }
-        m_listener = std::make_unique<srv::TcpListener>(srv::ListenerHooks{
-            [this] { return m_folder.dir(); }, [] { return std::string(); }, nullptr});
+        m_listener = std::make_unique<srv::TcpListener>(
+            srv::ListenerHooks{[this] { return m_folder.dir(); }, runningTable, nullptr});
         ASSERT_TRUE(m_listener->open(0));
         m_port = m_listener->port();
         // The client's pauses on the station's clock; the replies come from the
@@ -182,7 +190,7 @@ protected:
 
     void openListener(int port, std::string dir) {
         m_listener = std::make_unique<srv::TcpListener>(
-            srv::ListenerHooks{[dir] { return dir; }, [] { return std::string(); }, nullptr});
+            srv::ListenerHooks{[dir] { return dir; }, runningTable, nullptr});
         ASSERT_TRUE(m_listener->open(port));
         m_port = m_listener->port();
     }
