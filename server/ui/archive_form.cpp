@@ -190,6 +190,8 @@ QWidget* TArchiveForm::buildSearchPage() {
     m_findBtn = new QPushButton(QStringLiteral("Найти!"), page);
     m_findBtn->setObjectName(QStringLiteral("FindBtn"));
     m_findBtn->setToolTip(QStringLiteral("Начать поиск"));
+    // Enter in the fields searches once, through the default button.
+    m_findBtn->setDefault(true);
     auto* fromLabel = new QLabel(QStringLiteral("За период от"), page);
     m_fromCB = new QComboBox(page);
     m_fromCB->setObjectName(QStringLiteral("FromCB"));
@@ -226,7 +228,6 @@ QWidget* TArchiveForm::buildSearchPage() {
 
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_engine.setName(fromQt(text)); });
-    connect(m_nameEdit, &QLineEdit::returnPressed, this, &TArchiveForm::find);
     connect(m_findBtn, &QPushButton::clicked, this, &TArchiveForm::find);
     connect(m_strictCB, &QCheckBox::toggled, this, [this](bool on) {
         m_engine.setStrict(on);

@@ -202,7 +202,7 @@ PrintJob TLogForm::printJob() {
     m_view.preparePrint();
     auto view = std::make_shared<const AnswerLogView>(m_view);
     PrintJob job;
-    job.title = toQt(answerLogPrintTitle());
+    job.title = m_printTitle.isEmpty() ? toQt(answerLogPrintTitle()) : m_printTitle;
     job.portrait = true;
     job.marginLeftMm = 25;
     job.marginRightMm = 10;

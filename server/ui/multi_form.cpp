@@ -146,7 +146,9 @@ TMultiForm::TMultiForm(Messages& messages, QWidget* parent)
     connect(m_nameEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_multi) m_multi->setNameFieldText(fromQt(t));
     });
-    connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { toggleNameEdit(false); });
+    // Enter there ends the name editing only; the dialog's default button
+    // must not see it.
+    m_nameEdit->installEventFilter(this);
     connect(m_editNameBtn, &QPushButton::clicked, this, &TMultiForm::toggleNameEdit);
     connect(m_newBtn, &QPushButton::clicked, this, &TMultiForm::createMultiTest);
     connect(m_delBtn, &QPushButton::clicked, this, &TMultiForm::removeMultiTest);
@@ -313,7 +315,32 @@ void TMultiForm::toggleNameEdit(bool on) {
     if (m_multi->nameEditing()) m_nameEdit->setFocus();
 }
 
+void TMultiForm::keyPressEvent(QKeyEvent* event) {
+    // Ins and Del act as their buttons wherever the focus is, except in the
+    // name field and in a cell being edited, where they edit the text.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus == m_nameEdit || editingCell();
+    if (m_multi && !typing && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Insert) {
+            if (m_newBtn->isEnabled()) createMultiTest();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete) {
+            if (m_delBtn->isEnabled()) removeMultiTest();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TMultiForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_nameEdit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            toggleNameEdit(false);
+            return true;
+        }
+    }
     if (watched == m_testsSG && event->type() == QEvent::KeyPress && m_multi) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!editingCell()) {

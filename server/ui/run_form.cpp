@@ -61,8 +61,8 @@ QToolButton* saveButton(const char* name, QWidget* parent) {
 RunFormHost runFormHost(Console& console) {
     RunFormHost host;
     host.buildPool = [&console] { return console.buildQuestionPool(false); };
-    host.saveRestrictions = [&console](const Restrictions& r) {
-        return console.saveRestrictions(r);
+    host.saveRestrictions = [&console](const Restrictions& r, SavedRestriction which) {
+        return console.saveRestriction(r, which);
     };
     host.settings = &console.settings();
     host.saveFolder = console.settings().folders().data;
@@ -268,9 +268,11 @@ QWidget* TRunForm::buildRegistrationPage() {
         Restrictions::click(r.fullScreen);
         refreshRestrictions();
     });
-    for (QToolButton* b : {saveStrict, saveLater, saveShow})
-        connect(b, &QToolButton::clicked, this, [this] {
-            if (m_host.saveRestrictions) m_host.saveRestrictions(m_run.restrictions());
+    for (auto [b, which] : {std::pair{saveStrict, SavedRestriction::Strict},
+                            std::pair{saveLater, SavedRestriction::LaterLimit},
+                            std::pair{saveShow, SavedRestriction::LaterLimit}})
+        connect(b, &QToolButton::clicked, this, [this, which] {
+            if (m_host.saveRestrictions) m_host.saveRestrictions(m_run.restrictions(), which);
         });
     connect(m_startBtn, &QPushButton::clicked, this, &TRunForm::startTest);
     return page;

@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "selection/run_question_list.h"
 #include "session/run_session.h"
+#include "settings/server_settings.h"
 
 class QCheckBox;
 class QHBoxLayout;
@@ -55,8 +56,9 @@ struct PreparedLog;
 struct RunFormHost {
     // "Начать тест": the run's questions as the selection gives them.
     std::function<RunQuestionList()> buildPool;
-    // "Сохранить ограничения": the values in force become the stored ones.
-    std::function<bool(const Restrictions&)> saveRestrictions;
+    // "Сохранить ограничения": the value in force of the restriction next
+    // to the button pressed becomes the stored one.
+    std::function<bool(const Restrictions&, SavedRestriction)> saveRestrictions;
     // FullArchive, LogSort, ShowQuestCounter and the stay-on-top state;
     // may be null (then nothing is remembered).
     ServerSettings* settings = nullptr;

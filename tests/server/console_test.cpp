@@ -448,9 +448,18 @@ TEST_F(ConsoleTest, NetworkRunUsesTheSelectionAndTheHiddenSessionPanel) {
     EXPECT_EQ(next->values().session, 8);
     EXPECT_EQ(next->restrictions().maxLater(), 0);
     EXPECT_TRUE(next->restrictions().strict);
-    ASSERT_TRUE(c.saveRestrictions(next->restrictions()));
+    // Each session-window button stores only its own restriction.
+    ASSERT_TRUE(c.saveRestriction(next->restrictions(), SavedRestriction::Strict));
+    EXPECT_EQ(iniValue("Strict"), "1");
+    EXPECT_EQ(iniValue("MaxLater"), "-1");
+    EXPECT_EQ(c.settings().maxLaterStored, -1);
+    next->restrictions().strict = false;
+    ASSERT_TRUE(c.saveRestriction(next->restrictions(), SavedRestriction::LaterLimit));
     EXPECT_EQ(iniValue("MaxLater"), "0");
     EXPECT_EQ(iniValue("Strict"), "1");
+    ASSERT_TRUE(c.saveRestrictions(next->restrictions()));
+    EXPECT_EQ(iniValue("MaxLater"), "0");
+    EXPECT_EQ(iniValue("Strict"), "0");
     next->close();
     c.runClosed(*next);
 }

@@ -21,6 +21,7 @@
 #include "help_form.h"
 #include "log_form.h"
 #include "log_tcp_form.h"
+#include "print_preview.h"
 #include "qt_text.h"
 #include "run_form.h"
 #include "stay_on_top.h"
@@ -288,9 +289,12 @@ TEST(CatalogWindow, ListingShowsTheSavedQuestionsWithTheirAnswers) {
     const auto saved = f.saved(f.root + "01-arifmetika/");
     std::vector<srv::LogLine> lines;
     QString caption;
+    QString printTitle;
     f.onDialog<srv::TLogForm>(form, [&](srv::TLogForm* log) {
         caption = log->windowTitle();
         lines = log->view().lines();
+        log->preview = [&](const PrintJob& job) { printTitle = job.title; };
+        child<QPushButton>(log, "PrintBtn")->click();
         log->accept();
     });
     f.messages.answers = {true};
@@ -298,6 +302,8 @@ TEST(CatalogWindow, ListingShowsTheSavedQuestionsWithTheirAnswers) {
     ASSERT_EQ(f.messages.entries.size(), 1u);
     EXPECT_EQ(f.messages.entries[0].text, cp("Включать в список ответы на вопросы?"));
     EXPECT_EQ(caption, QStringLiteral("Вопросы и ответы"));
+    // The listing prints under its own title, not a pupil's protocol's.
+    EXPECT_EQ(printTitle, QStringLiteral("Печать вопросов и ответов теста"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].style, srv::LogStyle::Question);
     EXPECT_TRUE(startsWith(lines[0].text, " 1. ")) << lines[0].text;

@@ -34,6 +34,7 @@ using namespace quizora::testing;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -127,6 +128,15 @@ TEST_F(RunFormTest, RestrictionControlsDecideThePackagesWord) {
     EXPECT_EQ(f.run->restrictions().maxLater(), 3);
     child<QToolButton>(&form, "SaveNoLaterSB")->click();
     EXPECT_THAT(f.saved, ElementsAre(3));
+    // Each save button stores only the restriction beside it.
+    EXPECT_THAT(f.savedStrict, IsEmpty());
+    child<QCheckBox>(&form, "StrictCB")->click();
+    child<QToolButton>(&form, "SaveStrictSB")->click();
+    EXPECT_THAT(f.savedStrict, ElementsAre(true));
+    EXPECT_THAT(f.saved, ElementsAre(3));
+    child<QToolButton>(&form, "SaveShowModeSB")->click();
+    EXPECT_THAT(f.saved, ElementsAre(3, 3));
+    EXPECT_THAT(f.savedStrict, ElementsAre(true));
 
     // Greyed boxes: a click ticks, the next unticks, never greyed again.
     auto* onTop = child<QCheckBox>(&form, "StayOnTopCB");

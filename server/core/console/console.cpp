@@ -147,6 +147,15 @@ void Console::runClosed(RunSession& run) {
     m_settings.strictInForce = run.restrictions().strict;
 }
 
+bool Console::saveRestriction(const Restrictions& restrictions, SavedRestriction which) {
+    if (which == SavedRestriction::Strict)
+        m_settings.strictInForce = restrictions.strict;
+    else
+        m_settings.maxLaterInForce = restrictions.maxLater();
+    m_settings.storeRestriction(which);
+    return m_settings.save(m_env.messages);
+}
+
 bool Console::saveRestrictions(const Restrictions& restrictions) {
     m_settings.maxLaterInForce = restrictions.maxLater();
     m_settings.strictInForce = restrictions.strict;

@@ -193,6 +193,8 @@ public:
     // "Сохранить ограничения": the values in force become the stored ones
     // and the settings are written.
     bool saveRestrictions(const Restrictions& restrictions);
+    // One button's share: only the restriction it stands next to.
+    bool saveRestriction(const Restrictions& restrictions, SavedRestriction which);
 
     // --- exports and imports of the open test
 
