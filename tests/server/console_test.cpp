@@ -405,6 +405,39 @@ TEST_F(ConsoleTest, SaveTimeAndCountStoresTheTestOrTheMultiTest) {
 
 // --- network run
 
+// With no exchange folder chosen a run needs TCP exchange; then the files
+// go to a folder under the data folder, made when the run starts.
+TEST_F(ConsoleTest, TcpAloneNeedsNoChosenExchangeFolder) {
+    ini("NetDir", "");
+    ini("TCPIPConnect", "0");
+    auto copy = startCopy();
+    Console& c = copy->console;
+    EXPECT_EQ(c.exchangeFolder(), "");
+    copy->messages.entries.clear();
+    EXPECT_FALSE(c.startNetworkTest());
+    ASSERT_EQ(copy->messages.entries.size(), 1u);
+    EXPECT_EQ(copy->messages.entries[0].text,
+              str("Не выбран каталог для обмена данными. Выберите его кнопкой у поля «Каталог "
+                  "для обмена данными» или включите «Обмен по протоколам TCP/IP»."_cp));
+
+    c.settings().tcpPortText = "0";
+    c.setTcpConnect(true);
+    const std::string folder = program() + "exchange/";
+    EXPECT_EQ(c.exchangeFolder(), folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    auto run = c.startNetworkTest();
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(std::filesystem::exists(folder + announcementName(run->values().session)));
+    // The chosen folder is not written for it.
+    EXPECT_EQ(iniValue("NetDir"), "");
+    run->close();
+    c.runClosed(*run);
+
+    // A chosen folder wins.
+    c.chooseExchangeFolder(m_dir.path() + "share");
+    EXPECT_EQ(c.exchangeFolder(), m_dir.path() + "share/");
+}
+
 TEST_F(ConsoleTest, NetworkRunUsesTheSelectionAndTheHiddenSessionPanel) {
     auto copy = startCopy();
     Console& c = copy->console;

@@ -112,6 +112,12 @@ RunQuestionList Console::buildQuestionPool(bool drawNow) {
 std::unique_ptr<RunSession> Console::startNetworkTest() {
     // One run per server copy at a time, and only with questions to ask.
     if (!m_started || m_runOpen || !m_panel.startEnabled()) return nullptr;
+    if (trimView(exchangeFolder()).empty()) {
+        m_env.messages.error(std::string(
+            "Не выбран каталог для обмена данными. Выберите его кнопкой у поля «Каталог для "
+            "обмена данными» или включите «Обмен по протоколам TCP/IP»."_cp));
+        return nullptr;
+    }
 
     RunRequest request;
     request.session = m_sessionPanel.takeSessionNumber();

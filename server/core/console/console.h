@@ -36,6 +36,9 @@
 
 namespace quizora::srv {
 
+// The exchange folder of TCP-only work, under the data folder.
+inline constexpr std::string_view kDefaultExchangeFolder = "exchange/";
+
 // The modal windows the main window opens on its own account.
 class ConsoleWindows {
 public:
@@ -161,6 +164,9 @@ public:
 
     // Enabled only in the sole or first copy.
     bool exchangeControlsEnabled() const;
+    // The chosen folder; with TCP exchange on and none chosen, a folder
+    // under the data folder (made when a run starts), since the stations
+    // then reach the files through the server alone.
     std::string exchangeFolder() const;
     // A folder chosen with the folder dialog; used from then on.
     void chooseExchangeFolder(const std::string& folder);
