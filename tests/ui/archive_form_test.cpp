@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
@@ -165,6 +166,36 @@ TEST_F(ArchiveFormTest, SearchesByNameTestAndDates) {
     child<QPushButton>(&form, "CopyBtn")->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(
         QStringLiteral("Результаты компьютерного тестирования")));
+}
+
+// Every column shows whole in the window, at its first size and wider:
+// no side scroll, "Отметка" not cut.
+TEST_F(ArchiveFormTest, GridFitsItsWindow) {
+    open();
+    auto* name = child<QLineEdit>(&form, "NameEdit");
+    name->setText(QStringLiteral("и"));
+    form.find();
+    auto* grid = child<HitGridView>(&form, "ResultGrid");
+    for (int width : {form.width(), form.width() + 200}) {
+        SCOPED_TRACE(width);
+        form.resize(width, form.height());
+        QApplication::processEvents();
+        const int last = ArchiveWindow::kColumns - 1;
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last),
+                  grid->viewport()->width());
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    }
+}
+
+// Enter in "Фамилия" searches once: "Найти!" is the default button.
+TEST_F(ArchiveFormTest, EnterInTheNameSearchesOnce) {
+    open();
+    auto* name = child<QLineEdit>(&form, "NameEdit");
+    name->setFocus();
+    name->setText(QStringLiteral("Никого-нет"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_THAT(messages.texts(), ElementsAre(cp("Поиск не дал результатов."_cp)));
 }
 
 TEST_F(ArchiveFormTest, GridSortsByHeadingAndOpensWebPageReports) {
