@@ -19,9 +19,7 @@ using namespace quizora::cln;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quizcln"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quizora"));
-    QApplication::setWindowIcon(stationIcon());
+    nameStationProgram();
     QApplication::setQuitOnLastWindowClosed(false);
     // The packaging check: QUIZORA_SMOKE_EXIT=1 closes the first window.
     installSmokeExit();

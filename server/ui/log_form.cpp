@@ -188,7 +188,9 @@ void TLogForm::copy() {
 void TLogForm::save() {
     FileDialogRequest r;
     r.title = m_saveTitle;
-    r.folder = m_saveFolder;
+    r.folder = dialogFolder(m_saveFolder);
+    r.name = proposedFileName(m_view.title(),
+                              m_saveSuffix.isEmpty() ? std::string("html") : fromQt(m_saveSuffix));
     r.filter = m_saveFilter;
     r.defaultSuffix = m_saveSuffix;
     const auto path = m_files.saveFile(this, r);

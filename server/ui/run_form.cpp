@@ -65,7 +65,8 @@ RunFormHost runFormHost(Console& console) {
         return console.saveRestriction(r, which);
     };
     host.settings = &console.settings();
-    host.saveFolder = console.settings().folders().data;
+    // Reports are the teacher's: dialogs start in the documents folder.
+    host.saveFolder.clear();
     return host;
 }
 

@@ -244,7 +244,8 @@ void TRunForm::saveReport() {
         return [this, report = std::move(report)] {
             FileDialogRequest r;
             r.title = QStringLiteral("Сохранить отчёт в файле");
-            r.folder = m_saveFolder + "test.txt";
+            r.folder = dialogFolder(m_saveFolder);
+            r.name = proposedFileName(m_run.values().title, "txt");
             r.filter = toQt(resultsSaveFilter());
             r.defaultSuffix = QStringLiteral("txt");
             const auto path = m_files.saveFile(this, r);
@@ -301,7 +302,8 @@ void TRunForm::exportWorkbook() {
         return [this, write = std::move(write)] {
             FileDialogRequest r;
             r.title = QStringLiteral("Экспорт в формат Excel");
-            r.folder = m_xlsFolder;
+            r.folder = dialogFolder(m_xlsFolder);
+            r.name = proposedFileName(m_run.values().title, "xls");
             r.filter = QStringLiteral("Файлы MS Excel (*.xls)|*.xls|Все файлы (*.*)|*.*");
             r.defaultSuffix = QStringLiteral("xls");
             const auto path = m_files.saveFile(this, r);

@@ -188,6 +188,33 @@ TEST_F(ArchiveFormTest, GridFitsItsWindow) {
     }
 }
 
+// Save dialogs start in the documents folder, not the program's hidden
+// data folder, with a name proposed; then where the teacher saved last.
+TEST_F(ArchiveFormTest, SaveDialogsStartInTheDocumentsFolderWithAName) {
+    open();
+    auto* tests = child<QComboBox>(&form, "TestCB");
+    tests->setCurrentIndex(1);
+    emit tests->activated(1);
+    ASSERT_TRUE(child<QPushButton>(&form, "ExcelBtn")->isEnabled());
+    const std::string out = dir.path() + "out/";
+    std::filesystem::create_directories(out);
+    files.answers = {out + "algebra.xls", ""};
+    child<QPushButton>(&form, "ExcelBtn")->click();
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].folder, documentsFolder());
+    EXPECT_NE(files.requests[0].folder, settings.folders().data);
+    EXPECT_EQ(files.requests[0].name, fromQt(tests->currentText()) + ".xls");
+    child<QPushButton>(&form, "ExcelBtn")->click();
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[1].folder, out);
+
+    files.answers = {""};
+    child<QPushButton>(&form, "SaveBtn")->click();
+    ASSERT_EQ(files.requests.size(), 3u);
+    EXPECT_EQ(files.requests[2].folder, documentsFolder());
+    EXPECT_EQ(files.requests[2].name, fromQt(tests->currentText()) + ".txt");
+}
+
 // Enter in "Фамилия" searches once: "Найти!" is the default button.
 TEST_F(ArchiveFormTest, EnterInTheNameSearchesOnce) {
     open();

@@ -335,8 +335,10 @@ TEST_F(RunFormTest, ReportsAreCopiedAndSavedFromThePageShown) {
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return f.dir().exists("data/report.txt"); }));
     ASSERT_FALSE(f.files.requests.empty());
-    // The dialog offers "test.txt" in the program's folder.
-    EXPECT_EQ(f.files.requests.back().folder, f.data() + "test.txt");
+    // The dialog starts in the folder it was given and proposes the test's
+    // title as the name.
+    EXPECT_EQ(f.files.requests.back().folder, f.data());
+    EXPECT_EQ(f.files.requests.back().name, f.run->values().title + ".txt");
     EXPECT_THAT(f.readData("report.txt"), HasSubstr(cp("Антонов")));
 
     // The analysis page saves the analysis report.

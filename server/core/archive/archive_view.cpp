@@ -175,8 +175,7 @@ ArchiveWindow::ArchiveWindow(std::string programFolder, Messages& messages,
       m_messages(messages),
       m_today(today ? std::move(today) : localDate),
       m_fileName(kResultsDatabaseName),
-      m_folder(m_programFolder),
-      m_saveFolder(m_programFolder) {}
+      m_folder(m_programFolder) {}
 
 void ArchiveWindow::show() {
     if (!m_reload) return;

@@ -78,14 +78,18 @@ void Console::configureMultiTest() {
     if (multiTestOn()) m_env.windows.showMultiTest(m_multiTest);
 }
 
-void Console::saveTimeAndCount() {
+std::string Console::saveTimeAndCount() {
     const auto& open = m_catalog.openTest();
     const std::string dir = open ? open->dir : std::string();
     const auto result = m_panel.saveTimeAndCount(dir.empty() ? nullptr : &dir, m_env.messages);
-    if (result.outcome == SelectionPanel::SaveOutcome::MultiTest) m_multiTest.save();
+    if (result.outcome == SelectionPanel::SaveOutcome::MultiTest)
+        return m_multiTest.save() ? std::string("Настройки мультитеста сохранены."_cp)
+                                  : std::string();
+    if (result.outcome != SelectionPanel::SaveOutcome::Saved) return {};
     // Opening the test again in this run shows the saved values.
-    if (result.outcome == SelectionPanel::SaveOutcome::Saved)
-        m_catalog.storeOpenTestNumber(result.entryNumber);
+    m_catalog.storeOpenTestNumber(result.entryNumber);
+    return std::string("Сохранено: время "_cp) + std::to_string(m_panel.minutes()) +
+           std::string(" мин, вопросов "_cp) + std::to_string(m_panel.count()) + ".";
 }
 
 // --- network run

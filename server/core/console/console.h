@@ -157,8 +157,9 @@ public:
     // --- the selection panel
 
     // "Сохранить новое время": the open test's time and count, or the
-    // multi-test's settings.
-    void saveTimeAndCount();
+    // multi-test's settings. The note for the status line saying what was
+    // saved; empty when nothing was (the box has said why).
+    std::string saveTimeAndCount();
 
     // --- exchange controls (TCP box, port field, exchange folder)
 
