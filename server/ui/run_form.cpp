@@ -296,16 +296,23 @@ QWidget* TRunForm::buildBottomBar() {
     m_closeBtn = new QPushButton(runGlyph(RunGlyph::Close), QStringLiteral("Закрыть"), bar);
     m_closeBtn->setObjectName(QStringLiteral("CloseBtn"));
     m_closeBtn->setAutoDefault(false);
+    // The status line: a short note of what the last action did.
+    m_statusLabel = new QLabel(bar);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(onTop);
     layout->addWidget(archive);
-    layout->addStretch();
+    layout->addWidget(m_statusLabel, 1);
     layout->addWidget(m_closeBtn);
     connect(onTop, &QToolButton::toggled, this, &TRunForm::setStayOnTopState);
     connect(archive, &QToolButton::toggled, this, &TRunForm::setFullArchive);
     connect(m_closeBtn, &QPushButton::clicked, this, &TRunForm::reject);
     return bar;
+}
+
+void TRunForm::showNote(const QString& note) {
+    m_statusLabel->setText(note);
 }
 
 void TRunForm::bindKeys() {

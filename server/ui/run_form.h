@@ -112,6 +112,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A note in the status line of the bottom bar.
+    void showNote(const QString& note);
     using Then = std::function<void()>;
 
     QWidget* buildRegistrationPage();
@@ -216,6 +218,7 @@ private:
 
     std::vector<QToolButton*> m_stayOnTopButtons;
     std::vector<QToolButton*> m_fullArchiveButtons;
+    QLabel* m_statusLabel = nullptr;
     QPushButton* m_closeBtn = nullptr;
 };
 

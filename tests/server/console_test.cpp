@@ -386,7 +386,8 @@ TEST_F(ConsoleTest, SaveTimeAndCountStoresTheTestOrTheMultiTest) {
     Console& c = copy->console;
     c.panel().setMinutes(25);
     c.panel().commitCount(3);
-    c.saveTimeAndCount();
+    // The status line says what was saved.
+    EXPECT_EQ(c.saveTimeAndCount(), str("Сохранено: время 25 мин, вопросов 3."_cp));
     auto d = readDescription(testDir("01-arifmetika"));
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->minutes, 25);
@@ -399,7 +400,7 @@ TEST_F(ConsoleTest, SaveTimeAndCountStoresTheTestOrTheMultiTest) {
 
     c.setMultiTest(true);
     c.panel().setMinutes(40);
-    c.saveTimeAndCount();
+    EXPECT_EQ(c.saveTimeAndCount(), str("Настройки мультитеста сохранены."_cp));
     EXPECT_THAT(splitLines(m_dir.read("Tests/multitest.tst")), ::testing::Contains("40"));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "station_fixture.h"
@@ -56,6 +57,32 @@ TEST(StationExtrasUi, LeavingTheTestWindowIsCountedButOurOwnWindowsAreNot) {
     QApplication::setActiveWindow(form);
     QTest::qWait(10);
     EXPECT_FALSE(run->away());
+}
+
+// Time the teacher adds is said in words on the test window, not only
+// shown by the clock's jump.
+TEST(StationExtrasUi, AddedTimeIsShownAsALine) {
+    StationFixture s;
+    const std::vector<TQuest> questions = {question("Два плюс два", kKindNumber, {{"4", 1}})};
+    ASSERT_TRUE(s.server().announce(s.makeTest("t", "Сложение", 10, questions), 4));
+    s.writeSettings({});
+    ASSERT_TRUE(s.startStation());
+    ASSERT_TRUE(s.waitForTest("Сложение"));
+    s.registerAs("Петров");
+    cln::TMainForm* form = s.mainForm();
+    ASSERT_TRUE(form);
+    cln::TestRun* run = s.flow().test();
+    ASSERT_TRUE(run && run->running());
+    auto* line = child<QLabel>(form, "ExtraTimeLabel");
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isVisible());
+    run->grantExtraMinutes(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible(); }));
+    EXPECT_EQ(line->text(), QStringLiteral("Добавлено времени: 5 мин"));
+    // Inside the window, clear of the answer buttons.
+    EXPECT_TRUE(form->rect().contains(line->geometry()));
+    EXPECT_FALSE(line->geometry().intersects(child<QWidget>(form, "FurtherBtn")->geometry()));
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text()));
 }
 
 }  // namespace
