@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -160,6 +161,20 @@ TMultiForm::TMultiForm(Messages& messages, QWidget* parent)
     connect(m_allCB, &QCheckBox::clicked, this,
             [this](bool on) { setBox(GridBox::AllSelected, on); });
     connect(m_closeBtn, &QPushButton::clicked, this, &TMultiForm::reject);
+
+    // Ins and Del act as their buttons wherever the focus is in the window;
+    // a text being typed (the name, a cell) takes them for itself first.
+    auto key = [this](Qt::Key k, void (TMultiForm::*act)(), QPushButton* button) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, act, button] {
+            if (m_multi && button->isEnabled() && !editingCell() &&
+                QApplication::focusWidget() != m_nameEdit)
+                (this->*act)();
+        });
+    };
+    key(Qt::Key_Insert, &TMultiForm::createMultiTest, m_newBtn);
+    key(Qt::Key_Delete, &TMultiForm::removeMultiTest, m_delBtn);
 }
 
 bool TMultiForm::editingCell() const {
@@ -313,24 +328,6 @@ void TMultiForm::toggleNameEdit(bool on) {
     m_multi->finishNameEdit();
     fill();
     if (m_multi->nameEditing()) m_nameEdit->setFocus();
-}
-
-void TMultiForm::keyPressEvent(QKeyEvent* event) {
-    // Ins and Del act as their buttons wherever the focus is, except in the
-    // name field and in a cell being edited, where they edit the text.
-    const QWidget* focus = QApplication::focusWidget();
-    const bool typing = focus == m_nameEdit || editingCell();
-    if (m_multi && !typing && event->modifiers() == Qt::NoModifier) {
-        if (event->key() == Qt::Key_Insert) {
-            if (m_newBtn->isEnabled()) createMultiTest();
-            return;
-        }
-        if (event->key() == Qt::Key_Delete) {
-            if (m_delBtn->isEnabled()) removeMultiTest();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TMultiForm::eventFilter(QObject* watched, QEvent* event) {
