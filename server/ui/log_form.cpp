@@ -189,8 +189,10 @@ void TLogForm::save() {
     FileDialogRequest r;
     r.title = m_saveTitle;
     r.folder = dialogFolder(m_saveFolder);
+    QString suffix = m_saveSuffix;
+    suffix.remove(QStringLiteral("*."));
     r.name = proposedFileName(m_view.title(),
-                              m_saveSuffix.isEmpty() ? std::string("html") : fromQt(m_saveSuffix));
+                              suffix.isEmpty() ? std::string("html") : fromQt(suffix));
     r.filter = m_saveFilter;
     r.defaultSuffix = m_saveSuffix;
     const auto path = m_files.saveFile(this, r);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 
+#include "station_art.h"
 #include "station_fixture.h"
 
 namespace {
@@ -57,6 +59,18 @@ TEST(StationExtrasUi, LeavingTheTestWindowIsCountedButOurOwnWindowsAreNot) {
     QApplication::setActiveWindow(form);
     QTest::qWait(10);
     EXPECT_FALSE(run->away());
+}
+
+// The registration window's title is its caption alone: no display name
+// for the desktop to add ("Тест - Клиент — Quizora").
+TEST(StationExtrasUi, TitlesAreTheCaptionsAlone) {
+    cln::nameStationProgram();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    StationFixture s;
+    s.writeSettings({});
+    ASSERT_TRUE(s.startStation());
+    ASSERT_TRUE(s.startForm());
+    EXPECT_EQ(s.startForm()->windowTitle(), QStringLiteral("Тест - Клиент"));
 }
 
 // Time the teacher adds is said in words on the test window, not only
