@@ -32,8 +32,8 @@ namespace quizora::srv {
 
 namespace {
 
-// The figures and up to three reasons.
-constexpr int kStatsLines = 4;
+// The figures and up to two reasons; the hint has them all.
+constexpr int kStatsLines = 3;
 
 TextLineStyle areaStyle(TextStyle style) {
     switch (style) {
