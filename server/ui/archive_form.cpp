@@ -120,6 +120,9 @@ TArchiveForm::TArchiveForm(ServerSettings& settings, Messages& messages, FileDia
     m_pages->addTab(m_searchSheet, QStringLiteral("Поиск"));
     m_pages->addTab(m_viewSheet, QStringLiteral("Просмотр"));
     m_pages->addTab(m_settingsSheet, QStringLiteral("Настройка"));
+    // Enter in the fields searches once, through the default button (made
+    // so once the page is in the dialog, so the dialog knows it).
+    m_findBtn->setDefault(true);
 
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("CountLabel"));
@@ -191,8 +194,6 @@ QWidget* TArchiveForm::buildSearchPage() {
     m_findBtn = new QPushButton(QStringLiteral("Найти!"), page);
     m_findBtn->setObjectName(QStringLiteral("FindBtn"));
     m_findBtn->setToolTip(QStringLiteral("Начать поиск"));
-    // Enter in the fields searches once, through the default button.
-    m_findBtn->setDefault(true);
     auto* fromLabel = new QLabel(QStringLiteral("За период от"), page);
     m_fromCB = new QComboBox(page);
     m_fromCB->setObjectName(QStringLiteral("FromCB"));

@@ -25,6 +25,7 @@
 #include "log_tcp_form.h"
 #include "qt_messages.h"
 #include "qt_pacer.h"
+#include "qt_text.h"
 #include "question_list_view.h"
 #include "random_source.h"
 #include "server_art.h"

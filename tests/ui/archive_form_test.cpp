@@ -219,6 +219,9 @@ TEST_F(ArchiveFormTest, SaveDialogsStartInTheDocumentsFolderWithAName) {
 TEST_F(ArchiveFormTest, EnterInTheNameSearchesOnce) {
     open();
     auto* name = child<QLineEdit>(&form, "NameEdit");
+    // After the button was pressed once, too.
+    QTest::mouseClick(child<QPushButton>(&form, "FindBtn"), Qt::LeftButton);
+    messages.entries.clear();
     name->setFocus();
     name->setText(QStringLiteral("Никого-нет"));
     QTest::keyClick(name, Qt::Key_Return);

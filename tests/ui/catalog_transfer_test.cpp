@@ -112,8 +112,9 @@ TEST(CatalogTransfer, MultiTestNameEndsWithEnterAndInsDelWorkAnywhere) {
         auto* name = child<QLineEdit>(d, "NameEdit");
         auto* list = child<QComboBox>(d, "MultiTestsCB");
         auto* all = child<QCheckBox>(d, "AllCB");
-        // A first multi-test, named and confirmed with Enter.
-        EXPECT_TRUE(name->isVisible());
+        // A new multi-test, named and confirmed with Enter.
+        child<QPushButton>(d, "NewBtn")->click();
+        ASSERT_TRUE(name->isVisible());
         name->selectAll();
         typeText(name, QStringLiteral("Контрольная"));
         QTest::keyClick(name, Qt::Key_Return);
@@ -138,13 +139,14 @@ TEST(CatalogTransfer, MultiTestNameEndsWithEnterAndInsDelWorkAnywhere) {
     child<QCheckBox>(form, "MultiTestCB")->click();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(named, QStringLiteral("Контрольная"));
-    EXPECT_EQ(afterIns, QStringLiteral("Мультитест 1"));
+    EXPECT_EQ(afterIns, QStringLiteral("Мультитест 2"));
     EXPECT_EQ(afterDel, QStringLiteral("Контрольная"));
     ASSERT_FALSE(f.messages.entries.empty());
     EXPECT_EQ(f.messages.entries.back().text,
-              cp("Вы действительно хотите удалить мультитест 'Мультитест 1'?"));
+              cp("Вы действительно хотите удалить мультитест 'Мультитест 2'?"));
+    EXPECT_FALSE(fileExists(f.root + "multitest2.tst"));
     // The named one kept the counts chosen after its name.
-    const auto file = readFile(f.root + "multitest.tst");
+    const auto file = readFile(f.root + "multitest1.tst");
     ASSERT_TRUE(file);
     EXPECT_EQ(splitLines(*file)[0], cp("Контрольная"));
     EXPECT_NE(splitLines(*file)[2].rfind("0~", 0), 0u) << splitLines(*file)[2];

@@ -137,6 +137,7 @@ TEST_F(RunFormTest, RestrictionControlsDecideThePackagesWord) {
     child<QToolButton>(&form, "SaveShowModeSB")->click();
     EXPECT_THAT(f.saved, ElementsAre(3, 3));
     EXPECT_THAT(f.savedStrict, ElementsAre(true));
+    child<QCheckBox>(&form, "StrictCB")->click();
 
     // Greyed boxes: a click ticks, the next unticks, never greyed again.
     auto* onTop = child<QCheckBox>(&form, "StayOnTopCB");

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "catalog/catalog_rules.h"
+#include "cp1251.h"
 #include "key_xor_crypt.h"
 #include "session/results_database.h"
 #include "text_util.h"
