@@ -191,8 +191,8 @@ void TLogForm::save() {
     r.folder = dialogFolder(m_saveFolder);
     QString suffix = m_saveSuffix;
     suffix.remove(QStringLiteral("*."));
-    r.name = proposedFileName(m_view.title(),
-                              suffix.isEmpty() ? std::string("html") : fromQt(suffix));
+    r.name =
+        proposedFileName(m_view.title(), suffix.isEmpty() ? std::string("html") : fromQt(suffix));
     r.filter = m_saveFilter;
     r.defaultSuffix = m_saveSuffix;
     const auto path = m_files.saveFile(this, r);
