@@ -1,7 +1,9 @@
 #include "print_preview.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,7 +15,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -125,6 +129,28 @@ bool printToPdf(const PrintJob& job, const QString& diskFile) {
     return printPages(printer, job);
 }
 
+namespace {
+
+// The folder of the last PDF saved in this run of the program.
+QString& lastPdfFolder() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString proposedPdfPath(const QString& title) {
+    QString folder = lastPdfFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    QString name = title.trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Документ");
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 PrintPreview::PrintPreview(PrintJob job, QWidget* parent)
     : QDialog(parent), m_job(std::move(job)), m_printer(new QPrinter(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("PrintPreview"));
@@ -201,8 +227,11 @@ PrintPreview::PrintPreview(PrintJob job, QWidget* parent)
     connect(pdfBtn, &QPushButton::clicked, this, &PrintPreview::saveAsPdf);
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
 
+    // A short note of what was done (a saved PDF).
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_statusLabel, 1);
     buttons->addWidget(printBtn);
     buttons->addWidget(pdfBtn);
     buttons->addWidget(closeBtn);
@@ -224,7 +253,8 @@ PrintPreview::PrintPreview(PrintJob job, QWidget* parent)
     };
     askPdfFile = [this] {
         StayOnTopGuard guard;
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в PDF"), QString(),
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в PDF"),
+                                            proposedPdfPath(m_job.title),
                                             QStringLiteral("Документы PDF (*.pdf)"));
     };
 
@@ -287,9 +317,14 @@ bool PrintPreview::saveAsPdf() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = printToPdf(m_job, file);
     QGuiApplication::restoreOverrideCursor();
-    if (!ok)
+    if (!ok) {
         QtMessages().error(fromQt(QStringLiteral("Не удалось сохранить файл '%1'.").arg(file)));
-    return ok;
+        return false;
+    }
+    lastPdfFolder() = QFileInfo(file).absolutePath();
+    m_statusLabel->setText(QStringLiteral("Сохранено: %1").arg(QFileInfo(file).fileName()));
+    m_statusLabel->setToolTip(file);
+    return true;
 }
 
 }  // namespace quizora

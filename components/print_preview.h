@@ -67,6 +67,10 @@ void drawPageText(QPainter& painter, const PageSurface& surface, double xCm, dou
 void drawPageRule(QPainter& painter, const PageSurface& surface, double x1Cm, double x2Cm,
                   double yCm);
 
+// Where "Сохранить в PDF" starts: the folder of the last PDF saved, else
+// the documents folder, with the title as the file's name.
+QString proposedPdfPath(const QString& title);
+
 // The preview: pages one by one or side by side, zoom, "Печать" and
 // "Сохранить в PDF". Printing asks for the printer, the range (pages 1 to
 // the count) and the copies.
@@ -99,6 +103,7 @@ private:
     QPrintPreviewWidget* m_preview;
     QSpinBox* m_pageSE;
     QLabel* m_pagesLabel;
+    QLabel* m_statusLabel;
 };
 
 }  // namespace quizora

@@ -21,9 +21,7 @@ using namespace quizora::cln;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quizcln"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quizora"));
-    QApplication::setWindowIcon(stationIcon());
+    nameStationProgram();
     QApplication::setQuitOnLastWindowClosed(false);
     installQtTranslations(app);
     installScreenFit(app);

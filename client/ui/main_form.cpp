@@ -255,6 +255,17 @@ void TMainForm::buildBottom() {
     m_timeGauge = gauge("TimeGauge");
     m_timeMoreLabel = new QLabel(this);
     m_timeMoreLabel->setObjectName(QStringLiteral("TimeMoreLabel"));
+    // Shown once the teacher added time, beside the answer buttons.
+    m_extraTimeLabel = new QLabel(this);
+    m_extraTimeLabel->setObjectName(QStringLiteral("ExtraTimeLabel"));
+    m_extraTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont extraFont = m_extraTimeLabel->font();
+    extraFont.setBold(true);
+    m_extraTimeLabel->setFont(extraFont);
+    QPalette navy = m_extraTimeLabel->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    m_extraTimeLabel->setPalette(navy);
+    m_extraTimeLabel->hide();
     m_questLabel = new QLabel(QStringLiteral("Вопросы"), this);
     m_questLabel->setObjectName(QStringLiteral("QuestLabel"));
     m_qGauge = gauge("QGauge");
@@ -350,6 +361,9 @@ void TMainForm::refresh() {
         m_timeGauge->setStyleSheet(style);
     }
     m_timeMoreLabel->setText(toQt(run.timeLeftText()));
+    const QString extra = toQt(run.extraTimeNote());
+    if (m_extraTimeLabel->text() != extra) m_extraTimeLabel->setText(extra);
+    m_extraTimeLabel->setVisible(!extra.isEmpty());
     m_qGauge->setRange(0, std::max(run.questionCount(), 1));
     m_qGauge->setValue(std::min(run.answeredCount(), run.questionCount()));
     m_qMoreLabel->setText(QString::number(run.questionsLeft()));
@@ -648,6 +662,9 @@ void TMainForm::layoutControls() {
     m_okBtn->setGeometry(margin, yB, dpiScaled(200), dpiScaled(kButtonHeight));
     m_furtherBtn->setGeometry(margin + dpiScaled(210), yB, dpiScaled(160),
                               dpiScaled(kButtonHeight));
+    const int extraLeft = margin + dpiScaled(380);
+    m_extraTimeLabel->setGeometry(extraLeft, yB, std::max(s1, margin + boxWidth - extraLeft),
+                                  dpiScaled(kButtonHeight));
 
     const int gaugeLeft = dpiScaled(80);
     const int gaugeWidth = std::max(s1, fromRight(206));

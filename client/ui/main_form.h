@@ -158,6 +158,7 @@ private:
     QLabel* m_timeLabel;
     QProgressBar* m_timeGauge;
     QLabel* m_timeMoreLabel;
+    QLabel* m_extraTimeLabel;
     QLabel* m_questLabel;
     QProgressBar* m_qGauge;
     QLabel* m_qMoreLabel;

@@ -1,5 +1,6 @@
 #include "station_art.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -162,6 +163,11 @@ QIcon stationIcon() {
     p.setBrush(Qt::NoBrush);
     p.drawPath(tick);
     return QIcon(pm);
+}
+
+void nameStationProgram() {
+    QApplication::setApplicationName(QStringLiteral("quizcln"));
+    QApplication::setWindowIcon(stationIcon());
 }
 
 }  // namespace quizora::cln

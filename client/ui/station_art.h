@@ -22,4 +22,8 @@ QIcon glyph(Glyph which);
 
 QIcon stationIcon();
 
+// The program's name and icon for the application. No display name: the
+// desktop would add it to every window's title ("Тест - Клиент — Quizora").
+void nameStationProgram();
+
 }  // namespace quizora::cln

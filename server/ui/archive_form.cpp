@@ -29,6 +29,7 @@
 #include "settings/server_settings.h"
 #include "spreadsheet/workbooks.h"
 #include "stay_on_top.h"
+#include "text_util.h"
 #include "text_viewer.h"
 
 namespace quizora::srv {
@@ -105,7 +106,7 @@ TArchiveForm::TArchiveForm(ServerSettings& settings, Messages& messages, FileDia
       m_engine(settings.folders().data, messages),
       m_settingsPage(settings),
       m_loader(std::make_unique<ArchiveLoader>()),
-      m_xlsFolder(settings.folders().data) {
+      m_xlsFolder() {
     setObjectName(QStringLiteral("ArchiveForm"));
     setWindowTitle(QStringLiteral("Результаты прошлых тестов"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -119,6 +120,9 @@ TArchiveForm::TArchiveForm(ServerSettings& settings, Messages& messages, FileDia
     m_pages->addTab(m_searchSheet, QStringLiteral("Поиск"));
     m_pages->addTab(m_viewSheet, QStringLiteral("Просмотр"));
     m_pages->addTab(m_settingsSheet, QStringLiteral("Настройка"));
+    // Enter in the fields searches once, through the default button (made
+    // so once the page is in the dialog, so the dialog knows it).
+    m_findBtn->setDefault(true);
 
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("CountLabel"));
@@ -226,7 +230,6 @@ QWidget* TArchiveForm::buildSearchPage() {
 
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_engine.setName(fromQt(text)); });
-    connect(m_nameEdit, &QLineEdit::returnPressed, this, &TArchiveForm::find);
     connect(m_findBtn, &QPushButton::clicked, this, &TArchiveForm::find);
     connect(m_strictCB, &QCheckBox::toggled, this, [this](bool on) {
         m_engine.setStrict(on);
@@ -492,10 +495,16 @@ void TArchiveForm::copyHits() {
     QApplication::clipboard()->setText(toQt(m_engine.clipboardText()));
 }
 
+std::string TArchiveForm::searchFileTitle() const {
+    if (m_engine.testChoice() > 0) return fromQt(m_testCB->currentText());
+    return std::string(trimView(m_engine.name()));
+}
+
 void TArchiveForm::saveHits() {
     FileDialogRequest r;
     r.title = toQt(resultsSaveTitle());
-    r.folder = m_engine.saveFolder();
+    r.folder = dialogFolder(m_engine.saveFolder());
+    r.name = proposedFileName(searchFileTitle(), "txt");
     r.filter = toQt(resultsSaveFilter());
     r.defaultSuffix = QStringLiteral("txt");
     const auto path = m_files.saveFile(this, r);
@@ -508,7 +517,8 @@ void TArchiveForm::exportHits() {
     if (!m_engine.actionsEnabled()) return;
     FileDialogRequest r;
     r.title = QStringLiteral("Экспорт в формат Excel");
-    r.folder = m_xlsFolder;
+    r.folder = dialogFolder(m_xlsFolder);
+    r.name = proposedFileName(searchFileTitle(), "xls");
     r.filter = QStringLiteral("Файлы MS Excel (*.xls)|*.xls|Все файлы (*.*)|*.*");
     r.defaultSuffix = QStringLiteral("xls");
     const auto path = m_files.saveFile(this, r);

@@ -73,6 +73,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The name save dialogs propose: the test chosen, else the name looked
+    // for, else a general one.
+    std::string searchFileTitle() const;
     QWidget* buildSearchPage();
     QWidget* buildViewPage();
     QWidget* buildSettingsPage();
@@ -98,7 +101,7 @@ private:
     ArchiveSettingsPage m_settingsPage;
     std::unique_ptr<ArchiveLoader> m_loader;
     TLoadForm* m_loadForm = nullptr;
-    std::string m_xlsFolder;
+    std::string m_xlsFolder;  // of the last export; empty: the documents folder
 
     QTabWidget* m_pages = nullptr;
     QWidget* m_searchSheet = nullptr;

@@ -1,6 +1,7 @@
 #include "archive_form_grid.h"
 
 #include <QPainter>
+#include <array>
 
 #include "archive/archive_view.h"
 #include "dpi_scale.h"
@@ -121,14 +122,34 @@ HitGridView::HitGridView(const ArchiveWindow& engine, QWidget* parent)
 
 void HitGridView::refresh() {
     m_model.refresh();
+    fitColumns();
+    horizontalHeader()->viewport()->update();
+}
+
+void HitGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void HitGridView::fitColumns() {
+    constexpr int kTest = 2;
+    std::array<int, ArchiveWindow::kColumns> widths{};
     for (int c = 0; c < ArchiveWindow::kColumns; ++c)
-        setColumnWidth(c, dpiScaled(m_engine.columnWidth(c)));
+        widths[static_cast<std::size_t>(c)] = dpiScaled(m_engine.columnWidth(c));
     // The widths are designed for a small system font; a date must still
     // fit whole in the font the grid has here.
     const int date = fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) +
                      2 * dpiScaled(ArchiveWindow::kCellPadding) + dpiScaled(6);
-    if (columnWidth(0) < date) setColumnWidth(0, date);
-    horizontalHeader()->viewport()->update();
+    widths[0] = std::max(widths[0], date);
+    int others = 0;
+    for (int c = 0; c < ArchiveWindow::kColumns; ++c)
+        if (c != kTest) others += widths[static_cast<std::size_t>(c)];
+    const int room = viewport()->width() - others;
+    const int least = fontMetrics().horizontalAdvance(QStringLiteral("Тест")) * 3;
+    widths[kTest] = std::max(room, least);
+    for (int c = 0; c < ArchiveWindow::kColumns; ++c)
+        if (columnWidth(c) != widths[static_cast<std::size_t>(c)])
+            setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
 QString ArchiveTextLines::text(int line) const {

@@ -40,12 +40,19 @@ public:
     HitGridModel& gridModel() { return m_model; }
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     // A data row, numbered as the engine numbers it (from 1).
     void rowDoubleClicked(int row);
     void headingClicked(int column);
 
 private:
+    // The designed widths, the "Тест" column taking what the view has more
+    // or less, so every column shows whole and no side scroll appears.
+    void fitColumns();
+
     HitGridModel m_model;
     const ArchiveWindow& m_engine;
 };

@@ -1,11 +1,16 @@
 #include "file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
+#include "cp1251.h"
 #include "disk_path.h"
+#include "file_util.h"
 #include "stay_on_top.h"
+#include "text_util.h"
 
 namespace quizora::srv {
 
@@ -21,6 +26,27 @@ std::string textOf(const QString& chosen) {
 }
 
 }  // namespace
+
+std::string documentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return withSlash(textOf(folder));
+}
+
+std::string dialogFolder(const std::string& last) {
+    if (!trimView(last).empty() && QFileInfo(startFolder(last)).isDir()) return last;
+    return documentsFolder();
+}
+
+std::string proposedFileName(const std::string& title, std::string_view extension) {
+    std::string name(trimView(title));
+    if (name.empty()) name = "Результаты"_cp;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    return name + "." + std::string(extension);
+}
 
 QString qtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -49,6 +75,7 @@ std::optional<std::string> QtFileDialogs::saveFile(QWidget* parent, const FileDi
     StayOnTopGuard guard;
     QFileDialog dialog(parent, r.title, startFolder(r.folder), qtFilter(r.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!r.name.empty()) dialog.selectFile(startFolder(r.name));
     dialog.setFileMode(QFileDialog::AnyFile);
     QString suffix = r.defaultSuffix;
     suffix.remove(QStringLiteral("*."));

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -15,6 +16,7 @@ namespace quizora::srv {
 struct FileDialogRequest {
     QString title;
     std::string folder;  // where the dialog starts; text form
+    std::string name;    // the file name a save dialog proposes; text form
     QString filter;      // "Name (*.ext)|*.ext|..." as the texts give it
     QString defaultSuffix;
 };
@@ -74,6 +76,17 @@ private:
         return a;
     }
 };
+
+// The user's documents folder (the home folder where there is none), text
+// form, with a trailing "/".
+std::string documentsFolder();
+// Where a dialog starts: `last` (the folder the window used last) when it
+// is an existing folder, otherwise the documents folder; never the hidden
+// data folder nor wherever the program was started from.
+std::string dialogFolder(const std::string& last);
+// A file name from a title (text form): characters a file name cannot hold
+// become "_"; "Результаты" for a blank title.
+std::string proposedFileName(const std::string& title, std::string_view extension);
 
 // "Веб-страницы (*.htm)|*.htm|Все файлы (*.*)|*.*" -> Qt's ";;" form.
 QString qtFilter(const QString& filter);

@@ -188,7 +188,11 @@ void TLogForm::copy() {
 void TLogForm::save() {
     FileDialogRequest r;
     r.title = m_saveTitle;
-    r.folder = m_saveFolder;
+    r.folder = dialogFolder(m_saveFolder);
+    QString suffix = m_saveSuffix;
+    suffix.remove(QStringLiteral("*."));
+    r.name =
+        proposedFileName(m_view.title(), suffix.isEmpty() ? std::string("html") : fromQt(suffix));
     r.filter = m_saveFilter;
     r.defaultSuffix = m_saveSuffix;
     const auto path = m_files.saveFile(this, r);
@@ -202,7 +206,7 @@ PrintJob TLogForm::printJob() {
     m_view.preparePrint();
     auto view = std::make_shared<const AnswerLogView>(m_view);
     PrintJob job;
-    job.title = toQt(answerLogPrintTitle());
+    job.title = m_printTitle.isEmpty() ? toQt(answerLogPrintTitle()) : m_printTitle;
     job.portrait = true;
     job.marginLeftMm = 25;
     job.marginRightMm = 10;

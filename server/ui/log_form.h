@@ -41,6 +41,8 @@ public:
     void setSaveFolder(std::string folder) { m_saveFolder = std::move(folder); }
     // The save dialog of the catalog's use (a pupil's log has its own).
     void setSaveDialog(QString title, QString filter, QString suffix);
+    // The print preview's title (a pupil's log prints as a test protocol).
+    void setPrintTitle(QString title) { m_printTitle = std::move(title); }
 
     // A pupil's prepared answer log; "по номерам вопросов" starts as given.
     void showPupilLog(const PreparedLog& log, bool byNumber);
@@ -74,6 +76,7 @@ private:
     QString m_saveTitle;
     QString m_saveFilter;
     QString m_saveSuffix;
+    QString m_printTitle;
 
     QLabel* m_nameLabel;
     TextViewer* m_logMemo;

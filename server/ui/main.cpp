@@ -19,9 +19,7 @@ using namespace quizora::srv;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quizsrv"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quizora server"));
-    QApplication::setWindowIcon(serverIcon());
+    nameServerProgram();
     // Closing the window decides when the program ends (a first copy may
     // wait, hidden, for the others).
     QApplication::setQuitOnLastWindowClosed(false);

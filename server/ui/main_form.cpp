@@ -25,6 +25,7 @@
 #include "log_tcp_form.h"
 #include "qt_messages.h"
 #include "qt_pacer.h"
+#include "qt_text.h"
 #include "question_list_view.h"
 #include "random_source.h"
 #include "server_art.h"
@@ -146,6 +147,13 @@ TMainForm::TMainForm(MainFormOptions options, QWidget* parent)
     buildExchange(body);
     buildRun(body);
     buildSessionPanel(body);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    m_statusLabel->setFixedHeight(m_statusLabel->fontMetrics().height() + dpiScaled(4));
+    body->addWidget(m_statusLabel);
+    m_noteTimer.setSingleShot(true);
+    m_noteTimer.setInterval(kNoteMs);
+    connect(&m_noteTimer, &QTimer::timeout, m_statusLabel, &QLabel::clear);
     connectControls();
 
     m_closeTimer.setInterval(static_cast<int>(platform::kCloseTick.count()));
@@ -155,6 +163,12 @@ TMainForm::TMainForm(MainFormOptions options, QWidget* parent)
     // The window sees every key first (and the focus of its number fields).
     qApp->installEventFilter(this);
     resize(dpiScaled(kMinWidth + 85), dpiScaled(kMinHeight + 40));
+}
+
+void TMainForm::showNote(const QString& note) {
+    if (note.isEmpty()) return;
+    m_statusLabel->setText(note);
+    m_noteTimer.start();
 }
 
 TMainForm::~TMainForm() {
@@ -455,8 +469,11 @@ void TMainForm::connectControls() {
             [this] { operation([this] { m_dialogs->editScale(m_console->settings().marks); }); });
     connect(m_arcBtn, &QToolButton::clicked, this,
             [this] { m_dialogs->showArchive(m_console->settings()); });
-    connect(m_saveTimeBtn, &QToolButton::clicked, this,
-            [this] { operation([this] { m_console->saveTimeAndCount(); }); });
+    connect(m_saveTimeBtn, &QToolButton::clicked, this, [this] {
+        std::string note;
+        operation([this, &note] { note = m_console->saveTimeAndCount(); });
+        showNote(toQt(note));
+    });
     connect(m_netTestBtn, &QPushButton::clicked, this, &TMainForm::startNetworkTest);
 
     SelectionPanel& panel = m_console->panel();

@@ -142,6 +142,8 @@ private:
     // Runs an operation that may show boxes and dialogs; afterwards every
     // control is redrawn.
     void operation(const std::function<void()>& body);
+    // A note in the status line; an empty one leaves the line as it is.
+    void showNote(const QString& note);
 
     MainFormOptions m_options;
     std::unique_ptr<Messages> m_ownMessages;
@@ -199,6 +201,10 @@ private:
     QCheckBox* m_diffVarCB;
     QSpinBox* m_timeSE;
     QToolButton* m_saveTimeBtn;
+    // The status line: a short note of what a button did, gone after a while.
+    QLabel* m_statusLabel;
+    QTimer m_noteTimer;
+    static constexpr int kNoteMs = 8000;
     QLabel* m_marksLabel;
     QToolButton* m_scaleBtn;
     QPushButton* m_netTestBtn;

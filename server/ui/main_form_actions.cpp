@@ -227,7 +227,7 @@ void TMainForm::moveDown() {
 void TMainForm::listQuestions() {
     std::optional<QuestionListing> listing;
     listing = m_console->catalog().listQuestions();
-    if (listing) m_dialogs->showListing(*listing, m_console->settings().folders().data);
+    if (listing) m_dialogs->showListing(*listing, m_lastFolder);
 }
 
 // --- exports and import
@@ -235,7 +235,8 @@ void TMainForm::listQuestions() {
 void TMainForm::exportWebPage() {
     FileDialogRequest r;
     r.title = QStringLiteral("Экспорт теста в виде веб-страницы");
-    r.folder = m_lastFolder;
+    r.folder = dialogFolder(m_lastFolder);
+    r.name = proposedFileName(m_console->shortTitle(), "htm");
     r.filter = QStringLiteral("Веб-страницы (*.htm;*.html)|*.htm;*.html|Все файлы (*.*)|*.*");
     r.defaultSuffix = QStringLiteral("*.htm");
     const auto file = m_dialogs->files().saveFile(this, r);
@@ -247,7 +248,8 @@ void TMainForm::exportWebPage() {
 void TMainForm::exportTest() {
     FileDialogRequest r;
     r.title = QStringLiteral("Экспорт теста");
-    r.folder = m_lastFolder;
+    r.folder = dialogFolder(m_lastFolder);
+    r.name = proposedFileName(m_console->shortTitle(), "xml");
     r.filter = QStringLiteral(
         "Файлы XML (*.xml)|*.xml|Текстовые файлы (*.txt)|*.txt|Moodle XML (*.xml)|*.xml|"
         "IMS QTI 2.1 (*.zip)|*.zip|Все файлы (*.*)|*.*");
@@ -270,7 +272,7 @@ void TMainForm::importQuestions() {
         m_console->importQuestions([this]() -> std::optional<std::string> {
             FileDialogRequest r;
             r.title = QStringLiteral("Импорт вопросов из текстового файла");
-            r.folder = m_lastFolder;
+            r.folder = dialogFolder(m_lastFolder);
             // Another system's bank is read by its extension and content.
             r.filter = QStringLiteral(
                 "Текстовые файлы (*.txt)|*.txt|Moodle XML (*.xml)|*.xml|GIFT (*.gift;*.txt)|"
@@ -291,7 +293,7 @@ void TMainForm::chooseExchangeFolder() {
     r.title = QStringLiteral(
         "Выберите каталог, который будет использоваться для обмена данными между серверной и "
         "клиентскими программами.");
-    r.folder = m_console->exchangeFolder();
+    r.folder = dialogFolder(m_console->exchangeFolder());
     const auto folder = m_dialogs->files().folder(this, r);
     if (!folder) return;
     m_console->chooseExchangeFolder(withSlash(*folder));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -146,7 +147,9 @@ TMultiForm::TMultiForm(Messages& messages, QWidget* parent)
     connect(m_nameEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_multi) m_multi->setNameFieldText(fromQt(t));
     });
-    connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { toggleNameEdit(false); });
+    // Enter there ends the name editing only; the dialog's default button
+    // must not see it.
+    m_nameEdit->installEventFilter(this);
     connect(m_editNameBtn, &QPushButton::clicked, this, &TMultiForm::toggleNameEdit);
     connect(m_newBtn, &QPushButton::clicked, this, &TMultiForm::createMultiTest);
     connect(m_delBtn, &QPushButton::clicked, this, &TMultiForm::removeMultiTest);
@@ -158,6 +161,20 @@ TMultiForm::TMultiForm(Messages& messages, QWidget* parent)
     connect(m_allCB, &QCheckBox::clicked, this,
             [this](bool on) { setBox(GridBox::AllSelected, on); });
     connect(m_closeBtn, &QPushButton::clicked, this, &TMultiForm::reject);
+
+    // Ins and Del act as their buttons wherever the focus is in the window;
+    // a text being typed (the name, a cell) takes them for itself first.
+    auto key = [this](Qt::Key k, void (TMultiForm::*act)(), QPushButton* button) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, act, button] {
+            if (m_multi && button->isEnabled() && !editingCell() &&
+                QApplication::focusWidget() != m_nameEdit)
+                (this->*act)();
+        });
+    };
+    key(Qt::Key_Insert, &TMultiForm::createMultiTest, m_newBtn);
+    key(Qt::Key_Delete, &TMultiForm::removeMultiTest, m_delBtn);
 }
 
 bool TMultiForm::editingCell() const {
@@ -314,6 +331,13 @@ void TMultiForm::toggleNameEdit(bool on) {
 }
 
 bool TMultiForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_nameEdit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            toggleNameEdit(false);
+            return true;
+        }
+    }
     if (watched == m_testsSG && event->type() == QEvent::KeyPress && m_multi) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!editingCell()) {

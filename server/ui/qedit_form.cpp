@@ -441,6 +441,16 @@ void TQEditForm::syncMedia() {
     m_syncing = false;
 }
 
+void TQEditForm::syncButtons() {
+    // The formatting buttons only where they can act: the question text or
+    // an answer field has the focus.
+    for (int i = 0; i < kButtonCount; ++i) {
+        const bool formatting = buttonTag(kEditButtons[i]).has_value();
+        m_editButtons[static_cast<std::size_t>(i)]->setEnabled(
+            formatting ? m_engine.markupEnabled() : m_engine.editingEnabled());
+    }
+}
+
 void TQEditForm::syncPreview() {
     const bool preview = m_engine.preview();
     {
@@ -459,7 +469,7 @@ void TQEditForm::syncPreview() {
     } else {
         m_textPages->setCurrentWidget(m_qMemo);
     }
-    for (QToolButton* b : m_editButtons) b->setEnabled(m_engine.editingEnabled());
+    syncButtons();
     syncRows();
     if (!preview && isVisible()) followFocus();
 }
@@ -607,6 +617,7 @@ void TQEditForm::focusMoved(QWidget* widget) {
     // Leaving a media field may have checked it and sent the focus back.
     if (!(m_engine.focus() == now)) followFocus();
     syncMedia();
+    syncButtons();
     selectionMoved(widget);
 }
 

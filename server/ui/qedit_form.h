@@ -94,6 +94,7 @@ private:
     void syncRows();
     void syncMedia();
     void syncPreview();
+    void syncButtons();
     void followFocus();
     void setPaneWidth(int width);
 

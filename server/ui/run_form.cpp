@@ -61,11 +61,12 @@ QToolButton* saveButton(const char* name, QWidget* parent) {
 RunFormHost runFormHost(Console& console) {
     RunFormHost host;
     host.buildPool = [&console] { return console.buildQuestionPool(false); };
-    host.saveRestrictions = [&console](const Restrictions& r) {
-        return console.saveRestrictions(r);
+    host.saveRestrictions = [&console](const Restrictions& r, SavedRestriction which) {
+        return console.saveRestriction(r, which);
     };
     host.settings = &console.settings();
-    host.saveFolder = console.settings().folders().data;
+    // Reports are the teacher's: dialogs start in the documents folder.
+    host.saveFolder.clear();
     return host;
 }
 
@@ -280,9 +281,11 @@ QWidget* TRunForm::buildRegistrationPage() {
         Restrictions::click(r.fullScreen);
         refreshRestrictions();
     });
-    for (QToolButton* b : {saveStrict, saveLater, saveShow})
-        connect(b, &QToolButton::clicked, this, [this] {
-            if (m_host.saveRestrictions) m_host.saveRestrictions(m_run.restrictions());
+    for (auto [b, which] : {std::pair{saveStrict, SavedRestriction::Strict},
+                            std::pair{saveLater, SavedRestriction::LaterLimit},
+                            std::pair{saveShow, SavedRestriction::LaterLimit}})
+        connect(b, &QToolButton::clicked, this, [this, which] {
+            if (m_host.saveRestrictions) m_host.saveRestrictions(m_run.restrictions(), which);
         });
     connect(m_startBtn, &QPushButton::clicked, this, &TRunForm::startTest);
     return page;
@@ -305,16 +308,23 @@ QWidget* TRunForm::buildBottomBar() {
     m_closeBtn = new QPushButton(runGlyph(RunGlyph::Close), QStringLiteral("Закрыть"), bar);
     m_closeBtn->setObjectName(QStringLiteral("CloseBtn"));
     m_closeBtn->setAutoDefault(false);
+    // The status line: a short note of what the last action did.
+    m_statusLabel = new QLabel(bar);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(onTop);
     layout->addWidget(archive);
-    layout->addStretch();
+    layout->addWidget(m_statusLabel, 1);
     layout->addWidget(m_closeBtn);
     connect(onTop, &QToolButton::toggled, this, &TRunForm::setStayOnTopState);
     connect(archive, &QToolButton::toggled, this, &TRunForm::setFullArchive);
     connect(m_closeBtn, &QPushButton::clicked, this, &TRunForm::reject);
     return bar;
+}
+
+void TRunForm::showNote(const QString& note) {
+    m_statusLabel->setText(note);
 }
 
 void TRunForm::bindKeys() {

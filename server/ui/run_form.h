@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "selection/run_question_list.h"
 #include "session/run_session.h"
+#include "settings/server_settings.h"
 
 class QCheckBox;
 class QHBoxLayout;
@@ -55,8 +56,9 @@ struct PreparedLog;
 struct RunFormHost {
     // "Начать тест": the run's questions as the selection gives them.
     std::function<RunQuestionList()> buildPool;
-    // "Сохранить ограничения": the values in force become the stored ones.
-    std::function<bool(const Restrictions&)> saveRestrictions;
+    // "Сохранить ограничения": the value in force of the restriction next
+    // to the button pressed becomes the stored one.
+    std::function<bool(const Restrictions&, SavedRestriction)> saveRestrictions;
     // FullArchive, LogSort, ShowQuestCounter and the stay-on-top state;
     // may be null (then nothing is remembered).
     ServerSettings* settings = nullptr;
@@ -110,6 +112,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A note in the status line of the bottom bar.
+    void showNote(const QString& note);
     using Then = std::function<void()>;
 
     QWidget* buildRegistrationPage();
@@ -214,6 +218,7 @@ private:
 
     std::vector<QToolButton*> m_stayOnTopButtons;
     std::vector<QToolButton*> m_fullArchiveButtons;
+    QLabel* m_statusLabel = nullptr;
     QPushButton* m_closeBtn = nullptr;
     QLabel* m_storageLbl = nullptr;
 };

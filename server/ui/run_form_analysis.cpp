@@ -32,6 +32,9 @@ namespace quizora::srv {
 
 namespace {
 
+// The figures and up to two reasons; the hint has them all.
+constexpr int kStatsLines = 3;
+
 TextLineStyle areaStyle(TextStyle style) {
     switch (style) {
         case TextStyle::Question:
@@ -75,6 +78,16 @@ QWidget* TRunForm::buildAnalysisPage() {
     statsLabel->setObjectName(QStringLiteral("StatsLabel"));
     statsLabel->setWordWrap(true);
     statsLabel->setTextFormat(Qt::PlainText);
+    statsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its room is kept whether it shows a question or not, and however many
+    // reasons it lists, so pointing along the chart never moves the text
+    // below it nor grows the window; what does not fit is in its hint.
+    statsLabel->setFixedHeight(statsLabel->fontMetrics().lineSpacing() * kStatsLines +
+                               2 * statsLabel->margin());
+    QSizePolicy keep = statsLabel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    keep.setHorizontalPolicy(QSizePolicy::Ignored);
+    statsLabel->setSizePolicy(keep);
     statsLabel->hide();
 
     m_detailsCB = new QCheckBox(QStringLiteral("личные результаты (F2)"), page);
@@ -130,6 +143,7 @@ void TRunForm::refreshAnalysisView() {
         const QString text = toQt(stats->describe(view.selected()));
         if (label && label->text() != text) {
             label->setText(text);
+            label->setToolTip(text);
             const bool flagged = text.contains(QLatin1Char('\n'));
             label->setStyleSheet(flagged ? QStringLiteral("color: #c00000;") : QString());
             label->setVisible(!text.isEmpty());

@@ -144,16 +144,21 @@ void TRunForm::addTime(bool all) {
         const ResultEntry* entry = all ? nullptr : grid.entry(m_grid->selectedRow());
         std::vector<std::string> prefixes;
         QString prompt = QStringLiteral("Сколько минут добавить всем ученикам?");
+        QString who = QStringLiteral("всем ученикам");
         if (entry && entry->name != "???") {
             prefixes.push_back(entry->data.computer);
-            prompt = QStringLiteral("Сколько минут добавить ученику %1?").arg(toQt(entry->name));
+            // The name stands alone, so that any surname reads right.
+            who = toQt(entry->name);
+            prompt = QStringLiteral("Сколько минут добавить? Ученик: %1").arg(who);
         }
-        return [this, prefixes, prompt] {
+        return [this, prefixes, prompt, who] {
             const auto minutes = askMinutes ? askMinutes(prompt) : std::nullopt;
             if (!minutes || *minutes < kMinGrantMinutes || *minutes > kMaxGrantMinutes) return;
-            withEngine([this, prefixes, minutes]() -> Then {
-                m_run.grantExtraTime(prefixes, *minutes);
-                return {};
+            withEngine([this, prefixes, minutes, who]() -> Then {
+                if (!m_run.grantExtraTime(prefixes, *minutes)) return {};
+                return [this, minutes, who] {
+                    showNote(QStringLiteral("Добавлено %1 мин: %2").arg(*minutes).arg(who));
+                };
             });
         };
     });
@@ -244,7 +249,8 @@ void TRunForm::saveReport() {
         return [this, report = std::move(report)] {
             FileDialogRequest r;
             r.title = QStringLiteral("Сохранить отчёт в файле");
-            r.folder = m_saveFolder + "test.txt";
+            r.folder = dialogFolder(m_saveFolder);
+            r.name = proposedFileName(m_run.values().title, "txt");
             r.filter = toQt(resultsSaveFilter());
             r.defaultSuffix = QStringLiteral("txt");
             const auto path = m_files.saveFile(this, r);
@@ -301,7 +307,8 @@ void TRunForm::exportWorkbook() {
         return [this, write = std::move(write)] {
             FileDialogRequest r;
             r.title = QStringLiteral("Экспорт в формат Excel");
-            r.folder = m_xlsFolder;
+            r.folder = dialogFolder(m_xlsFolder);
+            r.name = proposedFileName(m_run.values().title, "xls");
             r.filter = QStringLiteral("Файлы MS Excel (*.xls)|*.xls|Все файлы (*.*)|*.*");
             r.defaultSuffix = QStringLiteral("xls");
             const auto path = m_files.saveFile(this, r);

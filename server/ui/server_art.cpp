@@ -1,5 +1,6 @@
 #include "server_art.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -325,6 +326,11 @@ QIcon serverIcon() {
     p.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
     letters(p, QRectF(4, 4, 56, 56), QStringLiteral("Q"), Qt::white, 40);
     return QIcon(pm);
+}
+
+void nameServerProgram() {
+    QApplication::setApplicationName(QStringLiteral("quizsrv"));
+    QApplication::setWindowIcon(serverIcon());
 }
 
 }  // namespace quizora::srv

@@ -48,4 +48,9 @@ QPixmap editorDefaultPicture();
 
 QIcon serverIcon();
 
+// The program's name and icon for the application. No display name: the
+// desktop would add it to every window's title, where the captions already
+// name the program as they should ("Quizora Server: сессия 1").
+void nameServerProgram();
+
 }  // namespace quizora::srv

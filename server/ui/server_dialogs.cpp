@@ -152,6 +152,7 @@ void ServerDialogs::showListing(const QuestionListing& listing, const std::strin
     form.setSaveFolder(saveFolder);
     form.setSaveDialog(toQt(listingSaveTitle()), toQt(listingSaveFilter()),
                        toQt(listingDefaultExt()));
+    form.setPrintTitle(toQt(listingPrintTitle()));
     // Shown as the list shows questions: plain text, marks as blanks.
     form.showLines(listing.title, listingLogLines(listing.lines), true);
     execModal(&form, [&] { return form.exec(); });

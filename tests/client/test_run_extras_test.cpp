@@ -110,6 +110,7 @@ TEST_F(TestRunExtrasTest, ExtraMinutesApplyOnlyTheGrowthOfTheTotal) {
         const char* left;
     };
     const Step steps[] = {
+        {0, 0, "30 сек"},        // nothing granted yet
         {5, 5, "5 мин 30 сек"},  // first grant
         {5, 5, "5 мин 30 сек"},  // the same file read again
         {3, 5, "5 мин 30 сек"},  // a smaller total never takes time back
@@ -120,6 +121,11 @@ TEST_F(TestRunExtrasTest, ExtraMinutesApplyOnlyTheGrowthOfTheTotal) {
         SCOPED_TRACE(s.total);
         run.grantExtraMinutes(s.total);
         EXPECT_EQ(run.extraMinutes(), s.extra);
+        // The pupil is told in words, not only by the jump of the clock.
+        EXPECT_EQ(run.extraTimeNote(),
+                  s.extra == 0
+                      ? std::string()
+                      : utf8ToCp1251("Добавлено времени: " + std::to_string(s.extra) + " мин"));
         EXPECT_EQ(run.limitSeconds(), 60 + s.extra * 60);
         EXPECT_EQ(run.timeLeftText(), utf8ToCp1251(s.left));
     }

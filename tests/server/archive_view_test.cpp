@@ -104,6 +104,25 @@ TEST_F(ArchiveWindowTest, AFileThatCannotLoadLeavesThePreviousOne) {
     EXPECT_TRUE(win.reload());
 }
 
+// Before the first stored run there is no database: the window opens on
+// an empty archive without a box, by either way of loading.
+TEST(ArchiveWindowFirstOpen, NoDatabaseYetIsAnEmptyArchive) {
+    quizora::testing::TempDir dir;
+    RecordingMessages messages;
+    ArchiveWindow win{dir.path(), messages, [] { return std::string("20.05.2008"); }};
+    win.show();
+    EXPECT_THAT(messages.entries, IsEmpty());
+    EXPECT_TRUE(win.file().view().empty());
+    EXPECT_FALSE(win.canMoveToArchive());
+
+    win.runStored();
+    const auto path = win.pendingLoad();
+    ASSERT_TRUE(path.has_value());
+    EXPECT_TRUE(win.takeFile(*path, ArchiveFile::load(*path), false));
+    EXPECT_THAT(messages.entries, IsEmpty());
+    EXPECT_EQ(win.fileName(), "alltests");
+}
+
 // A large file is read on another thread: the window asks which path to
 // read, then hands over what was read, with the same outcome as a load.
 TEST_F(ArchiveWindowTest, LoadingElsewhereTakesTheFileAsALoadWould) {

@@ -386,7 +386,8 @@ TEST_F(ConsoleTest, SaveTimeAndCountStoresTheTestOrTheMultiTest) {
     Console& c = copy->console;
     c.panel().setMinutes(25);
     c.panel().commitCount(3);
-    c.saveTimeAndCount();
+    // The status line says what was saved.
+    EXPECT_EQ(c.saveTimeAndCount(), str("Сохранено: время 25 мин, вопросов 3."_cp));
     auto d = readDescription(testDir("01-arifmetika"));
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->minutes, 25);
@@ -399,11 +400,44 @@ TEST_F(ConsoleTest, SaveTimeAndCountStoresTheTestOrTheMultiTest) {
 
     c.setMultiTest(true);
     c.panel().setMinutes(40);
-    c.saveTimeAndCount();
+    EXPECT_EQ(c.saveTimeAndCount(), str("Настройки мультитеста сохранены."_cp));
     EXPECT_THAT(splitLines(m_dir.read("Tests/multitest.tst")), ::testing::Contains("40"));
 }
 
 // --- network run
+
+// With no exchange folder chosen a run needs TCP exchange; then the files
+// go to a folder under the data folder, made when the run starts.
+TEST_F(ConsoleTest, TcpAloneNeedsNoChosenExchangeFolder) {
+    ini("NetDir", "");
+    ini("TCPIPConnect", "0");
+    auto copy = startCopy();
+    Console& c = copy->console;
+    EXPECT_EQ(c.exchangeFolder(), "");
+    copy->messages.entries.clear();
+    EXPECT_FALSE(c.startNetworkTest());
+    ASSERT_EQ(copy->messages.entries.size(), 1u);
+    EXPECT_EQ(copy->messages.entries[0].text,
+              str("Не выбран каталог для обмена данными. Выберите его кнопкой у поля «Каталог "
+                  "для обмена данными» или включите «Обмен по протоколам TCP/IP»."_cp));
+
+    c.settings().tcpPortText = "0";
+    c.setTcpConnect(true);
+    const std::string folder = program() + "exchange/";
+    EXPECT_EQ(c.exchangeFolder(), folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    auto run = c.startNetworkTest();
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(std::filesystem::exists(folder + announcementName(run->values().session)));
+    // The chosen folder is not written for it.
+    EXPECT_EQ(iniValue("NetDir"), "");
+    run->close();
+    c.runClosed(*run);
+
+    // A chosen folder wins.
+    c.chooseExchangeFolder(m_dir.path() + "share");
+    EXPECT_EQ(c.exchangeFolder(), m_dir.path() + "share/");
+}
 
 TEST_F(ConsoleTest, NetworkRunUsesTheSelectionAndTheHiddenSessionPanel) {
     auto copy = startCopy();
@@ -448,9 +482,18 @@ TEST_F(ConsoleTest, NetworkRunUsesTheSelectionAndTheHiddenSessionPanel) {
     EXPECT_EQ(next->values().session, 8);
     EXPECT_EQ(next->restrictions().maxLater(), 0);
     EXPECT_TRUE(next->restrictions().strict);
-    ASSERT_TRUE(c.saveRestrictions(next->restrictions()));
+    // Each session-window button stores only its own restriction.
+    ASSERT_TRUE(c.saveRestriction(next->restrictions(), SavedRestriction::Strict));
+    EXPECT_EQ(iniValue("Strict"), "1");
+    EXPECT_EQ(iniValue("MaxLater"), "-1");
+    EXPECT_EQ(c.settings().maxLaterStored, -1);
+    next->restrictions().strict = false;
+    ASSERT_TRUE(c.saveRestriction(next->restrictions(), SavedRestriction::LaterLimit));
     EXPECT_EQ(iniValue("MaxLater"), "0");
     EXPECT_EQ(iniValue("Strict"), "1");
+    ASSERT_TRUE(c.saveRestrictions(next->restrictions()));
+    EXPECT_EQ(iniValue("MaxLater"), "0");
+    EXPECT_EQ(iniValue("Strict"), "0");
     next->close();
     c.runClosed(*next);
 }

@@ -436,7 +436,7 @@ TEST_F(EditorTest, PictureVariables) {
         std::string text;
         std::vector<std::string> log;
         std::vector<std::string> messages;
-        bool stored;
+        bool stored;  // the check passed: MagnifyBtn follows the field
     } cases[] = {
         {"first value stands in",
          "Q%%$p=a.bmp, b.gif",
@@ -482,6 +482,7 @@ TEST_F(EditorTest, PictureVariables) {
         open(c.text + "|$p||0|2|a|1|b|0|");
         EXPECT_EQ(media.log, c.log);
         EXPECT_EQ(messages.texts(), c.messages);
+        EXPECT_EQ(editor.magnifyEnabled(), c.stored);
         messages.entries.clear();
         auto stored = editor.ok();
         EXPECT_EQ(stored.has_value(), c.stored);

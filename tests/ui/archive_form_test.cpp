@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
@@ -165,6 +166,66 @@ TEST_F(ArchiveFormTest, SearchesByNameTestAndDates) {
     child<QPushButton>(&form, "CopyBtn")->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(
         QStringLiteral("Результаты компьютерного тестирования")));
+}
+
+// Every column shows whole in the window, at its first size and wider:
+// no side scroll, "Отметка" not cut.
+TEST_F(ArchiveFormTest, GridFitsItsWindow) {
+    open();
+    auto* name = child<QLineEdit>(&form, "NameEdit");
+    name->setText(QStringLiteral("и"));
+    form.find();
+    auto* grid = child<HitGridView>(&form, "ResultGrid");
+    for (int width : {form.width(), form.width() + 200}) {
+        SCOPED_TRACE(width);
+        form.resize(width, form.height());
+        QApplication::processEvents();
+        const int last = ArchiveWindow::kColumns - 1;
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last),
+                  grid->viewport()->width());
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    }
+}
+
+// Save dialogs start in the documents folder, not the program's hidden
+// data folder, with a name proposed; then where the teacher saved last.
+TEST_F(ArchiveFormTest, SaveDialogsStartInTheDocumentsFolderWithAName) {
+    open();
+    auto* tests = child<QComboBox>(&form, "TestCB");
+    tests->setCurrentIndex(1);
+    emit tests->activated(1);
+    ASSERT_TRUE(child<QPushButton>(&form, "ExcelBtn")->isEnabled());
+    const std::string out = dir.path() + "out/";
+    std::filesystem::create_directories(out);
+    files.answers = {out + "algebra.xls", ""};
+    child<QPushButton>(&form, "ExcelBtn")->click();
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].folder, documentsFolder());
+    EXPECT_NE(files.requests[0].folder, settings.folders().data);
+    EXPECT_EQ(files.requests[0].name, fromQt(tests->currentText()) + ".xls");
+    child<QPushButton>(&form, "ExcelBtn")->click();
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[1].folder, out);
+
+    files.answers = {""};
+    child<QPushButton>(&form, "SaveBtn")->click();
+    ASSERT_EQ(files.requests.size(), 3u);
+    EXPECT_EQ(files.requests[2].folder, documentsFolder());
+    EXPECT_EQ(files.requests[2].name, fromQt(tests->currentText()) + ".txt");
+}
+
+// Enter in "Фамилия" searches once: "Найти!" is the default button.
+TEST_F(ArchiveFormTest, EnterInTheNameSearchesOnce) {
+    open();
+    auto* name = child<QLineEdit>(&form, "NameEdit");
+    // After the button was pressed once, too.
+    QTest::mouseClick(child<QPushButton>(&form, "FindBtn"), Qt::LeftButton);
+    messages.entries.clear();
+    name->setFocus();
+    name->setText(QStringLiteral("Никого-нет"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_THAT(messages.texts(), ElementsAre(cp("Поиск не дал результатов."_cp)));
 }
 
 TEST_F(ArchiveFormTest, GridSortsByHeadingAndOpensWebPageReports) {

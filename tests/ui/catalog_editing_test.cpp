@@ -353,6 +353,30 @@ TEST_F(CatalogEditing, EditorRowsCompactAndMarkupWrapsTheSelection) {
     EXPECT_TRUE(f.messages.entries.empty());
 }
 
+// The formatting buttons are enabled only while the question text or an
+// answer field has the focus, where they can act.
+TEST_F(CatalogEditing, FormattingButtonsFollowTheFocus) {
+    f.onDialog<srv::TQEditForm>(form, [](srv::TQEditForm* e) {
+        auto* bold = child<QToolButton>(e, "BoldBtn");
+        auto* eqn = child<QToolButton>(e, "EqnBtn");
+        auto* cut = child<QToolButton>(e, "CutBtn");
+        struct Case {
+            const char* field;
+            bool formatting;
+        } cases[] = {{"QMemo", true}, {"FigEdit", false}, {"AEdit1", true}, {"SoundEdit", false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field);
+            child<QWidget>(e, c.field)->setFocus();
+            EXPECT_EQ(bold->isEnabled(), c.formatting);
+            EXPECT_EQ(eqn->isEnabled(), c.formatting);
+            EXPECT_TRUE(cut->isEnabled());
+        }
+        child<QPushButton>(e, "CancelBtn")->click();
+    });
+    child<QToolButton>(form, "AddBtn")->click();
+    EXPECT_TRUE(f.messages.entries.empty());
+}
+
 TEST_F(CatalogEditing, ATypedPictureThatIsMissingIsReportedWhenTheFieldIsLeft) {
     f.onDialog<srv::TQEditForm>(form, [](srv::TQEditForm* e) {
         auto* fig = child<QLineEdit>(e, "FigEdit");

@@ -97,6 +97,61 @@ TEST(CatalogTransfer, MultiTestOfAllQuestionsIsWrittenToTheRoot) {
     EXPECT_EQ(splitLines(*second)[0], cp("Мультитест 1"));
 }
 
+// Enter in the name field only ends the name; Ins and Del work as their
+// buttons wherever the focus is in the window, not only in the grid.
+TEST(CatalogTransfer, MultiTestNameEndsWithEnterAndInsDelWorkAnywhere) {
+    CatalogFixture f;
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    bool stayedOpen = false;
+    QString named;
+    QString afterIns;
+    QString afterDel;
+    f.messages.answers = {true};
+    f.onDialog<srv::TMultiForm>(form, [&](srv::TMultiForm* d) {
+        auto* name = child<QLineEdit>(d, "NameEdit");
+        auto* list = child<QComboBox>(d, "MultiTestsCB");
+        auto* all = child<QCheckBox>(d, "AllCB");
+        // A new multi-test, named and confirmed with Enter.
+        child<QPushButton>(d, "NewBtn")->click();
+        ASSERT_TRUE(name->isVisible());
+        name->selectAll();
+        typeText(name, QStringLiteral("Контрольная"));
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = d->isVisible();
+        named = list->currentText();
+        EXPECT_FALSE(name->isVisible());
+        // Its counts are chosen after the name, in the same window.
+        all->click();
+
+        // Ins with the focus on a check box: a new multi-test.
+        all->setFocus();
+        QTest::keyClick(all, Qt::Key_Insert);
+        EXPECT_TRUE(name->isVisible());
+        QTest::keyClick(name, Qt::Key_Return);
+        afterIns = list->currentText();
+        // Del with the focus on the list: the shown one goes, after asking.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        afterDel = list->currentText();
+        child<QPushButton>(d, "CloseBtn")->click();
+    });
+    child<QCheckBox>(form, "MultiTestCB")->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(named, QStringLiteral("Контрольная"));
+    EXPECT_EQ(afterIns, QStringLiteral("Мультитест 2"));
+    EXPECT_EQ(afterDel, QStringLiteral("Контрольная"));
+    ASSERT_FALSE(f.messages.entries.empty());
+    EXPECT_EQ(f.messages.entries.back().text,
+              cp("Вы действительно хотите удалить мультитест 'Мультитест 2'?"));
+    EXPECT_FALSE(fileExists(f.root + "multitest2.tst"));
+    // The named one kept the counts chosen after its name.
+    const auto file = readFile(f.root + "multitest1.tst");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(splitLines(*file)[0], cp("Контрольная"));
+    EXPECT_NE(splitLines(*file)[2].rfind("0~", 0), 0u) << splitLines(*file)[2];
+}
+
 TEST(CatalogTransfer, TestGoesOutAsTextXmlAndWebPageAndComesBackFromText) {
     CatalogFixture f;
     srv::TMainForm* form = f.open();

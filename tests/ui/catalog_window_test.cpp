@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,8 +22,10 @@
 #include "help_form.h"
 #include "log_form.h"
 #include "log_tcp_form.h"
+#include "print_preview.h"
 #include "qt_text.h"
 #include "run_form.h"
+#include "server_art.h"
 #include "stay_on_top.h"
 #include "text_util.h"
 
@@ -288,9 +291,12 @@ TEST(CatalogWindow, ListingShowsTheSavedQuestionsWithTheirAnswers) {
     const auto saved = f.saved(f.root + "01-arifmetika/");
     std::vector<srv::LogLine> lines;
     QString caption;
+    QString printTitle;
     f.onDialog<srv::TLogForm>(form, [&](srv::TLogForm* log) {
         caption = log->windowTitle();
         lines = log->view().lines();
+        log->preview = [&](const PrintJob& job) { printTitle = job.title; };
+        child<QPushButton>(log, "PrintBtn")->click();
         log->accept();
     });
     f.messages.answers = {true};
@@ -298,6 +304,8 @@ TEST(CatalogWindow, ListingShowsTheSavedQuestionsWithTheirAnswers) {
     ASSERT_EQ(f.messages.entries.size(), 1u);
     EXPECT_EQ(f.messages.entries[0].text, cp("Включать в список ответы на вопросы?"));
     EXPECT_EQ(caption, QStringLiteral("Вопросы и ответы"));
+    // The listing prints under its own title, not a pupil's protocol's.
+    EXPECT_EQ(printTitle, QStringLiteral("Печать вопросов и ответов теста"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].style, srv::LogStyle::Question);
     EXPECT_TRUE(startsWith(lines[0].text, " 1. ")) << lines[0].text;
@@ -341,6 +349,55 @@ TEST(CatalogWindow, NetworkTestOpensTheSessionWindowInPlaceOfTheCatalog) {
     EXPECT_FALSE(form->console().runOpen());
     // The run cleaned the exchange folder when it closed.
     EXPECT_FALSE(fileExists(exchange + "srvready.0"));
+}
+
+// The program's name appears once in a title, as the captions give it: no
+// display name for the desktop to add to every window's title.
+TEST(CatalogWindow, TitlesNameTheProgramOnce) {
+    srv::nameServerProgram();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    CatalogFixture f;
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Сессия 0"));
+}
+
+// "Сохранить новое время" says in the status line what it saved.
+TEST(CatalogWindow, SavingTheTimeIsConfirmedInTheStatusLine) {
+    CatalogFixture f;
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    auto* status = child<QLabel>(form, "StatusLabel");
+    EXPECT_TRUE(status->text().isEmpty());
+    const int minutes = form->console().panel().minutes();
+    const int count = form->console().panel().count();
+    child<QToolButton>(form, "SaveTimeBtn")->click();
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Сохранено: время %1 мин, вопросов %2.").arg(minutes).arg(count));
+    EXPECT_TRUE(f.messages.entries.empty());
+}
+
+// With TCP exchange and no folder chosen, the run goes through a folder
+// under the data folder, which the folder field shows.
+TEST(CatalogWindow, TcpAloneNeedsNoExchangeFolder) {
+    CatalogFixture f;
+    f.writeIni("[General]\r\nTestDir=" + f.root + "\r\nTCPIPConnect=1\r\nTCPPort=0\r\n");
+    srv::TMainForm* form = f.open();
+    ASSERT_TRUE(form);
+    const std::string folder = form->console().exchangeFolder();
+    EXPECT_FALSE(folder.empty());
+    EXPECT_EQ(child<QLineEdit>(form, "NetDirEdit")->text(), toQt(folder));
+    bool announced = false;
+    f.onDialog<srv::TRunForm>(form, [&](srv::TRunForm* run) {
+        announced = fileExists(folder + "srvready.0");
+        f.messages.answers = {true};
+        run->reject();
+    });
+    f.messages.defaultAnswer = true;
+    child<QPushButton>(form, "NetTestBtn")->click();
+    EXPECT_TRUE(announced);
+    for (const auto& e : f.messages.entries)
+        EXPECT_NE(e.kind, RecordingMessages::Entry::Error) << e.text;
 }
 
 }  // namespace

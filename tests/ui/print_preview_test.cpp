@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -150,6 +152,17 @@ TEST(PrintPreview, PagesZoomsAndPrintsARange) {
     const std::string text = run("pdftotext '" + pdf + "' -");
     EXPECT_THAT(text, Not(HasSubstr("Страница номер 1")));
     EXPECT_THAT(text, HasSubstr("Страница номер 2"));
+
+    // A saved PDF is noted in the window's status line; the next one is
+    // proposed in the same folder under the title.
+    const std::string saved = dir.path() + "saved.pdf";
+    preview.askPdfFile = [&] { return QString::fromStdString(saved); };
+    auto* status = quizora::testing::child<QLabel>(&preview, "StatusLabel");
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_TRUE(preview.saveAsPdf());
+    EXPECT_EQ(status->text(), QStringLiteral("Сохранено: saved.pdf"));
+    EXPECT_EQ(proposedPdfPath(QStringLiteral("Итоги: 5/6")),
+              QDir(QString::fromStdString(dir.path())).filePath(QStringLiteral("Итоги_ 5_6.pdf")));
 
     // Cancelled dialogs print nothing.
     preview.askPrinter = [](QPrinter&, int) { return false; };

@@ -170,8 +170,11 @@ public:
         host.buildPool = [this] {
             return srv::buildSingleTestList(m_testDir, m_title, m_panel, true, m_random, messages);
         };
-        host.saveRestrictions = [this](const srv::Restrictions& r) {
-            saved.push_back(r.maxLater());
+        host.saveRestrictions = [this](const srv::Restrictions& r, srv::SavedRestriction which) {
+            if (which == srv::SavedRestriction::Strict)
+                savedStrict.push_back(r.strict);
+            else
+                saved.push_back(r.maxLater());
             return true;
         };
         host.settings = &settings;
@@ -226,7 +229,8 @@ public:
     srv::ScriptedFileDialogs files;
     std::unique_ptr<srv::RunSession> run;
     std::unique_ptr<srv::TRunForm> form;
-    std::vector<int> saved;  // MaxLater of each "Сохранить ограничения"
+    std::vector<int> saved;         // MaxLater of each save of the limit
+    std::vector<bool> savedStrict;  // strict evaluation of each save of it
 
 private:
     srv::RunEnvironment m_env;

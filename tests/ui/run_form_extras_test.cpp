@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "extra_time.h"
@@ -61,13 +62,19 @@ TEST_F(RunFormExtras, AddTimeWritesTheFileForTheSelectedPupilOrForAll) {
     ASSERT_TRUE(waitUntil([&] { return grants().has_value(); }));
     EXPECT_EQ(grants()->all, 10);
     EXPECT_EQ(prompts.back(), QStringLiteral("Сколько минут добавить всем ученикам?"));
+    auto* status = child<QLabel>(f.form.get(), "StatusLabel");
+    ASSERT_TRUE(waitUntil([&] { return !status->text().isEmpty(); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Добавлено 10 мин: всем ученикам"));
 
     // The second row (Борисов) gets five more of his own.
     grid->selectRow(1);
     answer = 5;
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return grants() && grants()->totalFor("WORK2@2") == 15; }));
-    EXPECT_EQ(prompts.back(), QStringLiteral("Сколько минут добавить ученику Борисов?"));
+    // The surname stands alone: no case ending to agree with.
+    EXPECT_EQ(prompts.back(), QStringLiteral("Сколько минут добавить? Ученик: Борисов"));
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("Борисов")); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Добавлено 5 мин: Борисов"));
     EXPECT_EQ(grants()->totalFor("WORK1@1"), 10);
     EXPECT_EQ(grants()->code, f.run->values().code);
 

@@ -34,6 +34,7 @@ using namespace quizora::testing;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -127,6 +128,16 @@ TEST_F(RunFormTest, RestrictionControlsDecideThePackagesWord) {
     EXPECT_EQ(f.run->restrictions().maxLater(), 3);
     child<QToolButton>(&form, "SaveNoLaterSB")->click();
     EXPECT_THAT(f.saved, ElementsAre(3));
+    // Each save button stores only the restriction beside it.
+    EXPECT_THAT(f.savedStrict, IsEmpty());
+    child<QCheckBox>(&form, "StrictCB")->click();
+    child<QToolButton>(&form, "SaveStrictSB")->click();
+    EXPECT_THAT(f.savedStrict, ElementsAre(true));
+    EXPECT_THAT(f.saved, ElementsAre(3));
+    child<QToolButton>(&form, "SaveShowModeSB")->click();
+    EXPECT_THAT(f.saved, ElementsAre(3, 3));
+    EXPECT_THAT(f.savedStrict, ElementsAre(true));
+    child<QCheckBox>(&form, "StrictCB")->click();
 
     // Greyed boxes: a click ticks, the next unticks, never greyed again.
     auto* onTop = child<QCheckBox>(&form, "StayOnTopCB");
@@ -325,8 +336,10 @@ TEST_F(RunFormTest, ReportsAreCopiedAndSavedFromThePageShown) {
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return f.dir().exists("data/report.txt"); }));
     ASSERT_FALSE(f.files.requests.empty());
-    // The dialog offers "test.txt" in the program's folder.
-    EXPECT_EQ(f.files.requests.back().folder, f.data() + "test.txt");
+    // The dialog starts in the folder it was given and proposes the test's
+    // title as the name.
+    EXPECT_EQ(f.files.requests.back().folder, f.data());
+    EXPECT_EQ(f.files.requests.back().name, f.run->values().title + ".txt");
     EXPECT_THAT(f.readData("report.txt"), HasSubstr(cp("Антонов")));
 
     // The analysis page saves the analysis report.

@@ -51,8 +51,17 @@ TEST(RunStatsWindowTest, AMiskeyedQuestionIsMarkedWithItsReason) {
     EXPECT_NE(plain, QColor(200, 0, 0));
 
     auto* label = child<QLabel>(&form, "StatsLabel");
+    auto* memo = child<QWidget>(&form, "AnalysisMemo");
+    QApplication::processEvents();
+    const QSize window = form.size();
+    const QRect memoPlace = memo->geometry();
     QTest::mouseMove(chart, chart->barCentre(1));
     ASSERT_TRUE(waitUntil([&] { return label->isVisible(); }));
+    // Pointing at the flagged question moves nothing: the text below keeps
+    // its place and size, the window its size.
+    QApplication::processEvents();
+    EXPECT_EQ(memo->geometry(), memoPlace);
+    EXPECT_EQ(form.size(), window);
     EXPECT_THAT(label->text().toStdString(), HasSubstr("Ответили: 6"));
     EXPECT_THAT(label->text().toStdString(),
                 HasSubstr("Отрицательная дискриминация: сильные ученики отвечают хуже слабых"));

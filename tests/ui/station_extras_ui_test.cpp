@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +14,7 @@
 
 #include "magnify_form.h"
 #include "picture_fixtures.h"
+#include "station_art.h"
 #include "station_fixture.h"
 #include "stay_on_top.h"
 
@@ -151,6 +154,44 @@ TEST(StationExtrasUi, ThePictureWindowAndOurBoxesAreNoLeavingOnlyAnotherProgramI
     waitForPresence(form);
     EXPECT_EQ(run->leaveCount(), 1);
     EXPECT_FALSE(run->away());
+}
+
+// The registration window's title is its caption alone: no display name
+// for the desktop to add ("Тест - Клиент — Quizora").
+TEST(StationExtrasUi, TitlesAreTheCaptionsAlone) {
+    cln::nameStationProgram();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    StationFixture s;
+    s.writeSettings({});
+    ASSERT_TRUE(s.startStation());
+    ASSERT_TRUE(s.startForm());
+    EXPECT_EQ(s.startForm()->windowTitle(), QStringLiteral("Тест - Клиент"));
+}
+
+// Time the teacher adds is said in words on the test window, not only
+// shown by the clock's jump.
+TEST(StationExtrasUi, AddedTimeIsShownAsALine) {
+    StationFixture s;
+    const std::vector<TQuest> questions = {question("Два плюс два", kKindNumber, {{"4", 1}})};
+    ASSERT_TRUE(s.server().announce(s.makeTest("t", "Сложение", 10, questions), 4));
+    s.writeSettings({});
+    ASSERT_TRUE(s.startStation());
+    ASSERT_TRUE(s.waitForTest("Сложение"));
+    s.registerAs("Петров");
+    cln::TMainForm* form = s.mainForm();
+    ASSERT_TRUE(form);
+    cln::TestRun* run = s.flow().test();
+    ASSERT_TRUE(run && run->running());
+    auto* line = child<QLabel>(form, "ExtraTimeLabel");
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isVisible());
+    run->grantExtraMinutes(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible(); }));
+    EXPECT_EQ(line->text(), QStringLiteral("Добавлено времени: 5 мин"));
+    // Inside the window, clear of the answer buttons.
+    EXPECT_TRUE(form->rect().contains(line->geometry()));
+    EXPECT_FALSE(line->geometry().intersects(child<QWidget>(form, "FurtherBtn")->geometry()));
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text()));
 }
 
 }  // namespace

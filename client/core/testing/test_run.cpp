@@ -288,6 +288,12 @@ std::string TestRun::timeLeftText() const {
     return std::to_string(left / 60) + std::string(" мин "_cp) + seconds;
 }
 
+std::string TestRun::extraTimeNote() const {
+    if (m_extraMinutes <= 0) return {};
+    return std::string("Добавлено времени: "_cp) + std::to_string(m_extraMinutes) +
+           std::string(" мин"_cp);
+}
+
 bool TestRun::timeGaugeGreen() const {
     // answered / count >= elapsed / limit, without division.
     return static_cast<std::int64_t>(m_answered) * m_limit >=

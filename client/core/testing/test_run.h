@@ -135,6 +135,9 @@ public:
     bool away() const { return m_away; }
     // Minutes the teacher has added to this run so far.
     int extraMinutes() const { return m_extraMinutes; }
+    // The line the test window shows once time was added, so the pupil
+    // knows why the clock jumped: «Добавлено времени: 5 мин»; empty before.
+    std::string extraTimeNote() const;
     // Times this run was continued after the station stopped.
     int resumeCount() const { return m_resumes; }
 

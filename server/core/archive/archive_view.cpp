@@ -175,8 +175,7 @@ ArchiveWindow::ArchiveWindow(std::string programFolder, Messages& messages,
       m_messages(messages),
       m_today(today ? std::move(today) : localDate),
       m_fileName(kResultsDatabaseName),
-      m_folder(m_programFolder),
-      m_saveFolder(m_programFolder) {}
+      m_folder(m_programFolder) {}
 
 void ArchiveWindow::show() {
     if (!m_reload) return;
@@ -205,6 +204,9 @@ std::optional<std::string> ArchiveWindow::pendingLoad() {
 
 bool ArchiveWindow::takeFile(const std::string& path, std::optional<ArchiveFile> file,
                              bool chosen) {
+    // No database yet (nothing stored so far) is an empty archive, as the
+    // storing side treats it; a file the teacher chose must be there.
+    if (!file && !chosen && !pathExists(path)) file = ArchiveFile::fromText(std::string());
     if (!file) {
         m_messages.error(std::string("Не удалось загрузить файл '"_cp) + path + "'");
         return false;

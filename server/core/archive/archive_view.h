@@ -168,7 +168,9 @@ public:
     // The text of the hits with its header lines.
     std::vector<std::string> resultsText() const;
     std::string clipboardText() const;
-    // "Сохранить выбранные результаты тестирования" starts here.
+    // "Сохранить выбранные результаты тестирования" starts here: the folder
+    // of the last save, empty before it (the window then picks the user's
+    // documents folder, not the program's own).
     const std::string& saveFolder() const { return m_saveFolder; }
     // Writes the text (Windows-1251, CR LF) whole or not at all; later saves
     // start in its folder. False when it could not be written.

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "catalog/catalog_rules.h"
+#include "cp1251.h"
 #include "key_xor_crypt.h"
 #include "session/results_database.h"
 #include "text_util.h"
@@ -79,14 +80,18 @@ void Console::configureMultiTest() {
     if (multiTestOn()) m_env.windows.showMultiTest(m_multiTest);
 }
 
-void Console::saveTimeAndCount() {
+std::string Console::saveTimeAndCount() {
     const auto& open = m_catalog.openTest();
     const std::string dir = open ? open->dir : std::string();
     const auto result = m_panel.saveTimeAndCount(dir.empty() ? nullptr : &dir, m_env.messages);
-    if (result.outcome == SelectionPanel::SaveOutcome::MultiTest) m_multiTest.save();
+    if (result.outcome == SelectionPanel::SaveOutcome::MultiTest)
+        return m_multiTest.save() ? std::string("Настройки мультитеста сохранены."_cp)
+                                  : std::string();
+    if (result.outcome != SelectionPanel::SaveOutcome::Saved) return {};
     // Opening the test again in this run shows the saved values.
-    if (result.outcome == SelectionPanel::SaveOutcome::Saved)
-        m_catalog.storeOpenTestNumber(result.entryNumber);
+    m_catalog.storeOpenTestNumber(result.entryNumber);
+    return std::string("Сохранено: время "_cp) + std::to_string(m_panel.minutes()) +
+           std::string(" мин, вопросов "_cp) + std::to_string(m_panel.count()) + ".";
 }
 
 // --- network run
@@ -113,6 +118,12 @@ RunQuestionList Console::buildQuestionPool(bool drawNow) {
 std::unique_ptr<RunSession> Console::startNetworkTest() {
     // One run per server copy at a time, and only with questions to ask.
     if (!m_started || m_runOpen || !m_panel.startEnabled()) return nullptr;
+    if (trimView(exchangeFolder()).empty()) {
+        m_env.messages.error(std::string(
+            "Не выбран каталог для обмена данными. Выберите его кнопкой у поля «Каталог для "
+            "обмена данными» или включите «Обмен по протоколам TCP/IP»."_cp));
+        return nullptr;
+    }
 
     RunRequest request;
     request.session = m_sessionPanel.takeSessionNumber();
@@ -146,6 +157,15 @@ void Console::runClosed(RunSession& run) {
     m_runOpen = false;
     m_settings.maxLaterInForce = run.restrictions().maxLater();
     m_settings.strictInForce = run.restrictions().strict;
+}
+
+bool Console::saveRestriction(const Restrictions& restrictions, SavedRestriction which) {
+    if (which == SavedRestriction::Strict)
+        m_settings.strictInForce = restrictions.strict;
+    else
+        m_settings.maxLaterInForce = restrictions.maxLater();
+    m_settings.storeRestriction(which);
+    return m_settings.save(m_env.messages);
 }
 
 bool Console::saveRestrictions(const Restrictions& restrictions) {

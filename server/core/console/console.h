@@ -36,6 +36,9 @@
 
 namespace quizora::srv {
 
+// The exchange folder of TCP-only work, under the data folder.
+inline constexpr std::string_view kDefaultExchangeFolder = "exchange/";
+
 // The modal windows the main window opens on its own account.
 class ConsoleWindows {
 public:
@@ -154,13 +157,17 @@ public:
     // --- the selection panel
 
     // "Сохранить новое время": the open test's time and count, or the
-    // multi-test's settings.
-    void saveTimeAndCount();
+    // multi-test's settings. The note for the status line saying what was
+    // saved; empty when nothing was (the box has said why).
+    std::string saveTimeAndCount();
 
     // --- exchange controls (TCP box, port field, exchange folder)
 
     // Enabled only in the sole or first copy.
     bool exchangeControlsEnabled() const;
+    // The chosen folder; with TCP exchange on and none chosen, a folder
+    // under the data folder (made when a run starts), since the stations
+    // then reach the files through the server alone.
     std::string exchangeFolder() const;
     // A folder chosen with the folder dialog; used from then on.
     void chooseExchangeFolder(const std::string& folder);
@@ -193,6 +200,8 @@ public:
     // "Сохранить ограничения": the values in force become the stored ones
     // and the settings are written.
     bool saveRestrictions(const Restrictions& restrictions);
+    // One button's share: only the restriction it stands next to.
+    bool saveRestriction(const Restrictions& restrictions, SavedRestriction which);
 
     // --- exports and imports of the open test
 

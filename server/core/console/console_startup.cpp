@@ -86,12 +86,15 @@ bool Console::mayChangeExchange() const {
 }
 
 std::string Console::exchangeFolder() const {
+    if (trimView(m_settings.netDir.path).empty() && m_settings.tcpConnect)
+        return withSlash(m_env.folders.data) + std::string(kDefaultExchangeFolder);
     return m_settings.netDir.path;
 }
 
 void Console::publishExchangeFolder() {
+    const std::string folder = exchangeFolder();
     std::lock_guard lock(m_exchangeMutex);
-    m_exchangeSnapshot = m_settings.netDir.path;
+    m_exchangeSnapshot = folder;
 }
 
 void Console::chooseExchangeFolder(const std::string& folder) {
@@ -110,6 +113,8 @@ void Console::openListener() {
 void Console::setTcpConnect(bool on, bool windowVisible) {
     if (!exchangeControlsEnabled()) return;
     m_settings.tcpConnect = on;
+    // The default folder comes and goes with the box.
+    publishExchangeFolder();
     // Setting the box while the window is made is no click.
     if (!windowVisible) return;
     m_settings.save(m_env.messages);

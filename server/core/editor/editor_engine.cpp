@@ -154,7 +154,9 @@ bool EditorEngine::checkPicture() {
         m_messages.error(undefinedVariableMessage(media.field));
         m_focus = {Control::Memo, 0};
         m_media.showDefaultPicture();
-        m_magnifyEnabled = false;
+        // The check passed, so the button follows the field, which is not
+        // blank here.
+        m_magnifyEnabled = true;
         return true;
     }
     if (media.name.empty()) {

@@ -249,6 +249,13 @@ bool ServerSettings::save(Messages& messages) {
     return true;
 }
 
+void ServerSettings::storeRestriction(SavedRestriction which) {
+    if (which == SavedRestriction::Strict)
+        strictStored = strictInForce;
+    else
+        maxLaterStored = maxLaterInForce;
+}
+
 void ServerSettings::storeRestrictions() {
     maxLaterStored = maxLaterInForce;
     strictStored = strictInForce;

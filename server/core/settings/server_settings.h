@@ -17,6 +17,10 @@
 
 namespace quizora::srv {
 
+// Which "Сохранить ограничения" was pressed: strict evaluation, or the
+// "Отвечу потом" limit (its button and the one by "Показывать ученику:").
+enum class SavedRestriction { Strict, LaterLimit };
+
 class ErrorLog;
 
 inline constexpr std::string_view kSettingsFileName = "quizsrv.ini";
@@ -89,8 +93,10 @@ public:
     bool save(Messages& messages);
 
     // The session window's "Сохранить ограничения": the values in force
-    // become the stored ones (the caller then saves).
+    // become the stored ones (the caller then saves); each button stores
+    // only the limit it stands next to.
     void storeRestrictions();
+    void storeRestriction(SavedRestriction which);
 
     // «5» = 95 баллов
     std::string marksCaption() const { return marks.caption(); }
