@@ -155,10 +155,10 @@ TEST(ClassroomUnderAttack, OneAddressCannotFillTheDiskOrKeepTheClassOut) {
     const std::string portText = waitForPort(dir.path() + "server.log");
     ASSERT_FALSE(portText.empty()) << readText(dir.path() + "server.log");
     const int port = std::stoi(portText);
-    pid_t stations = spawnProcess({QUIZSIM, "--tcp", "127.0.0.1:" + portText, "--stations",
-                                   std::to_string(kStations), "--pace", "50", "--accuracy", "0.7",
-                                   "--seed", "3", "--register-wait", "30"},
-                                  dir.path() + "stations.log");
+    pid_t stations = spawnProcess(
+        {QUIZSIM, "--tcp", "127.0.0.1:" + portText, "--stations", std::to_string(kStations),
+         "--pace", "50", "--accuracy", "0.7", "--seed", "3", "--register-wait", "30"},
+        dir.path() + "stations.log");
 
     // From another address of the machine: twelve records of 8 MiB under
     // twelve names, under the run's own code as LIST tells it.

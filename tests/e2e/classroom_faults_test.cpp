@@ -64,28 +64,28 @@ TEST(ClassroomFaults, EveryStationFinishesThroughABadNetworkAndIsStoredOnce) {
     const std::string data = dir.path() + "data";
     std::filesystem::create_directories(data);
     const std::string root = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests";
-    pid_t runner = spawnProcess({QUIZRUN, root, "03-fizika", "--data", data, "--tcp", "0",
-                                 "--wait", std::to_string(kStations), "--register-seconds", "120",
-                                 "--limit", "400"},
-                                dir.path() + "server.log");
+    pid_t runner =
+        spawnProcess({QUIZRUN, root, "03-fizika", "--data", data, "--tcp", "0", "--wait",
+                      std::to_string(kStations), "--register-seconds", "120", "--limit", "400"},
+                     dir.path() + "server.log");
     const std::string serverPort = waitForPort(dir.path() + "server.log");
     ASSERT_FALSE(serverPort.empty()) << readText(dir.path() + "server.log");
 
     // 50-300 ms per chunk, a byte at a time, 5 % of connections reset, and
     // every connection hanging for 30 s once the test is under way.
-    pid_t proxy = spawnProcess({FAULT_PROXY, "--target", "127.0.0.1:" + serverPort, "--delay",
-                                "50-300", "--reset", "5", "--one-byte", "--cut-at", "10",
-                                "--cut-for", "30", "--seed", "7"},
-                               dir.path() + "proxy.log");
+    pid_t proxy = spawnProcess(
+        {FAULT_PROXY, "--target", "127.0.0.1:" + serverPort, "--delay", "50-300", "--reset", "5",
+         "--one-byte", "--cut-at", "10", "--cut-for", "30", "--seed", "7"},
+        dir.path() + "proxy.log");
     const std::string port = proxyPort(dir.path() + "proxy.log");
     ASSERT_FALSE(port.empty()) << readText(dir.path() + "proxy.log");
 
-    const int simulated = waitForProcess(
-        spawnProcess({QUIZSIM, "--tcp", "127.0.0.1:" + port, "--stations",
-                      std::to_string(kStations), "--pace", "100", "--accuracy", "0.7", "--seed",
-                      "5"},
-                     dir.path() + "stations.log"),
-        std::chrono::seconds{400});
+    const int simulated =
+        waitForProcess(spawnProcess({QUIZSIM, "--tcp", "127.0.0.1:" + port, "--stations",
+                                     std::to_string(kStations), "--pace", "100", "--accuracy",
+                                     "0.7", "--seed", "5"},
+                                    dir.path() + "stations.log"),
+                       std::chrono::seconds{400});
     const int served = waitForProcess(runner, std::chrono::seconds{120});
     ::kill(proxy, SIGKILL);
     ::waitpid(proxy, nullptr, 0);
@@ -114,7 +114,6 @@ TEST(ClassroomFaults, EveryStationFinishesThroughABadNetworkAndIsStoredOnce) {
     for (std::sregex_iterator it(serverLog.begin(), serverLog.end(), plus), end; it != end; ++it)
         registered.insert((*it)[1]);
     EXPECT_EQ(registered.size(), static_cast<std::size_t>(kStations)) << serverLog;
-    EXPECT_EQ(std::set<std::string>(registered.begin(), registered.end()).size(),
-              registered.size())
+    EXPECT_EQ(std::set<std::string>(registered.begin(), registered.end()).size(), registered.size())
         << serverLog;
 }

@@ -69,8 +69,7 @@ TEST_F(RecordGateTest, OnlyTheRunningRunsOwnRecordsAreTaken) {
         {"shorter than a code", "PC1@100.res.3.6", "\x01\x7C", "FERR"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(put("10.0.0.1", c.name, c.code, c.code.size() < 10 ? 2 : 40), c.reply)
-            << c.what;
+        EXPECT_EQ(put("10.0.0.1", c.name, c.code, c.code.size() < 10 ? 2 : 40), c.reply) << c.what;
         EXPECT_EQ(m_dir.exists(c.name), std::string(c.reply) == "FPUT") << c.what;
     }
     // Each reason once for the address, however often it recurs.

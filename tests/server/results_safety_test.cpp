@@ -42,7 +42,8 @@ int occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-const std::string kTestDir = std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests/04-informatika/";
+const std::string kTestDir =
+    std::string(QUIZORA_SOURCE_DIR) + "/resources/sample-tests/04-informatika/";
 
 // A server's runs in process over one exchange and one data folder, and one
 // station writing real files into the exchange folder.
@@ -203,7 +204,8 @@ TEST_F(ResultsSafety, RecordsUnderAnotherRunsCodeNeverBecomeRows) {
     cln::DirStationExchange other(m_net, "EVIL@1", exchangeKey(), m_pacer, m_messages);
     std::vector<std::string> forged = {str("Planted"_cp), "01:00"};
     for (int i = 0; i < m_count; ++i) forged.push_back("100");
-    ASSERT_TRUE(other.sendRecord("EVIL@1.res.0.2", forged, "\x21\x22\x23\x24\x25\x26\x27\x28\x29\x2A"));
+    ASSERT_TRUE(
+        other.sendRecord("EVIL@1.res.0.2", forged, "\x21\x22\x23\x24\x25\x26\x27\x28\x29\x2A"));
     run->poll();
     run->poll();
     const auto report = run->resultsReport();

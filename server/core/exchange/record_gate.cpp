@@ -2,8 +2,8 @@
 
 #include "active_tests.h"
 #include "cp1251.h"
-#include "exchange/tcp_commands.h"
 #include "disk_space.h"
+#include "exchange/tcp_commands.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 
@@ -103,8 +103,7 @@ bool RecordGate::admitPut(const std::string& dir, std::string_view name, std::st
     const std::string_view code = data.substr(0, std::min(data.size(), kSessionCodeLength));
     if (!codeAccepted(dir, record.session, run->code, code))
         return refuse(address, std::string("запись с чужим кодом сессии "_cp) +
-                                   std::to_string(record.session) +
-                                   std::string(" отклонена"_cp));
+                                   std::to_string(record.session) + std::string(" отклонена"_cp));
 
     // The station it claims to be.
     const std::string prefix(record.prefix);
@@ -120,8 +119,8 @@ bool RecordGate::admitPut(const std::string& dir, std::string_view name, std::st
     auto free = freeDiskBytes(dir);
     if (free && *free < m_settings.freeSpaceReserve + data.size())
         return refuse({}, std::string("На диске каталога обмена осталось меньше "_cp) +
-                                   mib(m_settings.freeSpaceReserve) +
-                                   std::string(" МБ: записи станций отклоняются"_cp));
+                              mib(m_settings.freeSpaceReserve) +
+                              std::string(" МБ: записи станций отклоняются"_cp));
     const std::string owner = ownerOf(prefix, address);
     const std::string file(name);
     auto heldNow = [&] {

@@ -238,8 +238,7 @@ CommandReply fileDelete(const std::string& name, const CommandContext& context) 
     if (!isPlainFileName(name) || !isInterimRecord(name)) return reply("NOFL");
     const std::string path = context.exchangeDir + name;
     if (!fileExists(path)) return reply("NOFL");
-    if (context.gate && !context.gate->admitDelete(name, context.peerAddress))
-        return reply("FERR");
+    if (context.gate && !context.gate->admitDelete(name, context.peerAddress)) return reply("FERR");
     return reply(removeFile(path) ? "FDEL" : "FERR");
 }
 

@@ -537,8 +537,8 @@ TcpListener::TcpListener(ListenerHooks hooks, ListenerOptions options)
     m_impl->shared = std::make_shared<Shared>();
     m_impl->shared->hooks = std::move(hooks);
     m_impl->shared->options = std::move(options);
-    m_impl->shared->gate = std::make_unique<RecordGate>(m_impl->shared->options.gate,
-                                                        m_impl->shared->hooks.problem);
+    m_impl->shared->gate =
+        std::make_unique<RecordGate>(m_impl->shared->options.gate, m_impl->shared->hooks.problem);
 }
 
 void TcpListener::setBindStationAddress(bool on) {

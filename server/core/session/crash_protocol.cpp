@@ -66,8 +66,11 @@ std::string question(const std::vector<std::string>& lines) {
 // What the teacher is told of a protocol whose last rewrite failed.
 std::string staleWarning(const std::string& path) {
     std::string number = path.substr(path.rfind('.') + 1);
-    return std::string("Протокол последнего аварийного запуска устарел: его последняя запись не удалась, поэтому к основной базе данных он не добавлен ("_cp) +
-           path + std::string(").\r\nРезультаты этого тестирования остались в каталоге обмена: начните тест с номером сессии "_cp) +
+    return std::string(
+               "Протокол последнего аварийного запуска устарел: его последняя запись не удалась, поэтому к основной базе данных он не добавлен ("_cp) +
+           path +
+           std::string(
+               ").\r\nРезультаты этого тестирования остались в каталоге обмена: начните тест с номером сессии "_cp) +
            number + std::string(" и сохраните результаты аварийного тестирования."_cp);
 }
 

@@ -108,8 +108,7 @@ bool appendToResultsDatabase(const std::string& database, const std::vector<std:
     });
 }
 
-bool replaceInResultsDatabase(const std::string& database,
-                              const std::vector<std::string>& previous,
+bool replaceInResultsDatabase(const std::string& database, const std::vector<std::string>& previous,
                               const std::vector<std::string>& report, std::string* error) {
     const std::string old = "\r\n\r\n" + joinedRun(previous);
     bool found = false;

@@ -9,8 +9,8 @@
 
 #include "archive/answer_log_view.h"
 #include "cp1251.h"
-#include "exchange_names.h"
 #include "disk_space.h"
+#include "exchange_names.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
 #include "line_mask.h"
@@ -398,7 +398,8 @@ bool RunSession::storeResults(const std::vector<std::string>& report) {
 std::string resultsNotStoredText(const std::string& database, const std::string& why) {
     return std::string("Не удалось записать результаты тестирования в базу данных \""_cp) +
            database + "\": " + why +
-           std::string(".\r\nФайлы станций остаются в каталоге обмена, протокол тестирования — в папке данных.\r\nПовторить запись?"_cp);
+           std::string(
+               ".\r\nФайлы станций остаются в каталоге обмена, протокол тестирования — в папке данных.\r\nПовторить запись?"_cp);
 }
 
 namespace {

@@ -234,7 +234,8 @@ private:
 
 // Free space the exchange and data folders should keep: below it the
 // session window warns, and the TCP listener refuses station records.
-inline constexpr std::uint64_t kFreeSpaceReserve = std::uint64_t{64} * 1024 * 1024 + kMaxRecordBytes;
+inline constexpr std::uint64_t kFreeSpaceReserve =
+    std::uint64_t{64} * 1024 * 1024 + kMaxRecordBytes;
 
 // The question asked while the results cannot be stored (Yes tries again).
 std::string resultsNotStoredText(const std::string& database, const std::string& why);
