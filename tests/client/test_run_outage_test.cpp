@@ -237,6 +237,9 @@ TEST_P(SilentServer, AfterYesTheStationTriesForAboutTenSecondsBeforeAskingAgain)
         asked.push_back({m_pacer.now(), m_pacer.pauses, m_notice.shown});
         return m_pacer.now() < Millis(60000);
     };
+    // Every wait between attempts is under the notice.
+    bool noticeWhileWaiting = true;
+    m_pacer.onPause = [&](Millis) { noticeWhileWaiting = noticeWhileWaiting && m_notice.shown; };
     ResultRecords records(*m_station, m_messages, makeSetup({}), &m_notice);
     records.start();
     EXPECT_FALSE(records.recordAnswer(100, {"0.Q"}, 10));
@@ -246,20 +249,23 @@ TEST_P(SilentServer, AfterYesTheStationTriesForAboutTenSecondsBeforeAskingAgain)
     Millis shortest = kRecordRetrySpan * 10;
     Millis longest{0};
     int fewestPauses = 1 << 30;
-    bool noticeAlwaysShown = true;
+    // The question is never asked over the notice.
+    bool noticeUnderQuestion = false;
+    for (const auto& a : asked) noticeUnderQuestion = noticeUnderQuestion || a.noticeShown;
     for (std::size_t i = 1; i < asked.size(); ++i) {
         const Millis gap = asked[i].at - asked[i - 1].at;
         shortest = std::min(shortest, gap);
         longest = std::max(longest, gap);
         fewestPauses = std::min(fewestPauses, asked[i].pauses - asked[i - 1].pauses);
-        noticeAlwaysShown = noticeAlwaysShown && asked[i].noticeShown;
     }
     EXPECT_GE(shortest, kRecordRetrySpan - kRecordRetryStep);
     EXPECT_LE(longest, kRecordRetrySpan + kRecordRetryStep);
-    // The window's loop ran all along, under the notice.
+    // The window's loop ran all along, under the notice, which makes way
+    // for each question and comes back after each Yes.
     EXPECT_GE(fewestPauses, 10);
-    EXPECT_TRUE(noticeAlwaysShown);
-    EXPECT_EQ(m_notice.shows, 1);
+    EXPECT_TRUE(noticeWhileWaiting);
+    EXPECT_FALSE(noticeUnderQuestion);
+    EXPECT_EQ(m_notice.shows, static_cast<int>(asked.size()));
     EXPECT_FALSE(m_notice.shown);
 }
 
