@@ -52,6 +52,10 @@ protected:
             // Pressed once the box runs its own loop.
             QTimer::singleShot(0, box, [box] {
                 QAbstractButton* button = box->button(QMessageBox::Yes);
+                // Our own boxes name their buttons in Russian: Yes by its role,
+                // whichever button is the default.
+                for (QAbstractButton* b : box->buttons())
+                    if (!button && box->buttonRole(b) == QMessageBox::YesRole) button = b;
                 if (!button) button = box->defaultButton();
                 if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
                 if (button) button->click();
