@@ -26,12 +26,15 @@
 #include "../child_process.h"
 #include "../hostile_crowd.h"
 #include "../temp_dir.h"
+#include "classroom_logs.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "net/block_sock.h"
 
+using quizora::testing::databaseScores;
 using quizora::testing::HostileCrowd;
 using quizora::testing::readText;
+using quizora::testing::simulatorScores;
 using quizora::testing::spawnProcess;
 using quizora::testing::TempDir;
 using quizora::testing::waitForPort;
@@ -40,24 +43,6 @@ using quizora::testing::waitForProcess;
 namespace {
 
 constexpr int kStations = 20;
-
-// "Ученик 7 [...]: ..., результат станции 85, ..." → 7 → 85.
-std::map<int, int> simulatorScores(const std::string& log) {
-    std::map<int, int> scores;
-    std::regex line(R"(Ученик (\d+) \[[^\]]*\]: [^\n]*результат станции (\d+))");
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        scores[std::stoi((*it)[1])] = std::stoi((*it)[2]);
-    return scores;
-}
-
-// Participant lines of the database (UTF-8): "Ученик 7     85% (...)".
-std::map<int, int> databaseScores(const std::string& db) {
-    std::map<int, int> scores;
-    std::regex line(R"(Ученик (\d+) +(\d+)% \()");
-    for (std::sregex_iterator it(db.begin(), db.end(), line), end; it != end; ++it)
-        scores[std::stoi((*it)[1])] = std::stoi((*it)[2]);
-    return scores;
-}
 
 }  // namespace
 

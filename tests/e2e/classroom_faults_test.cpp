@@ -17,10 +17,13 @@
 
 #include "../child_process.h"
 #include "../temp_dir.h"
+#include "classroom_logs.h"
 #include "cp1251.h"
 
 using quizora::testing::readText;
+using quizora::testing::simulatorScores;
 using quizora::testing::spawnProcess;
+using quizora::testing::storedScores;
 using quizora::testing::TempDir;
 using quizora::testing::waitForPort;
 using quizora::testing::waitForProcess;
@@ -37,24 +40,6 @@ std::string proxyPort(const std::string& log) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return {};
-}
-
-// "Ученик 7 [...]: ..., результат станции 85, ..." → 7 → 85.
-std::map<int, int> simulatorScores(const std::string& log) {
-    std::map<int, int> scores;
-    std::regex line(R"(Ученик (\d+) \[[^\]]*\]: [^\n]*результат станции (\d+))");
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        scores[std::stoi((*it)[1])] = std::stoi((*it)[2]);
-    return scores;
-}
-
-// Every participant line of the database: pupil → scores stored.
-std::map<int, std::vector<int>> databaseScores(const std::string& db) {
-    std::map<int, std::vector<int>> scores;
-    std::regex line(R"(Ученик (\d+) +(\d+)% \()");
-    for (std::sregex_iterator it(db.begin(), db.end(), line), end; it != end; ++it)
-        scores[std::stoi((*it)[1])].push_back(std::stoi((*it)[2]));
-    return scores;
 }
 
 }  // namespace
@@ -100,7 +85,7 @@ TEST(ClassroomFaults, EveryStationFinishesThroughABadNetworkAndIsStoredOnce) {
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kStations)) << stationLog;
 
     // Each stored exactly once, with that score.
-    const auto stored = databaseScores(quizora::cp1251ToUtf8(readText(data + "/alltests")));
+    const auto stored = storedScores(quizora::cp1251ToUtf8(readText(data + "/alltests")));
     EXPECT_EQ(stored.size(), expected.size()) << serverLog;
     for (const auto& [pupil, score] : expected) {
         auto it = stored.find(pupil);

@@ -17,6 +17,7 @@
 
 #include "../child_process.h"
 #include "../temp_dir.h"
+#include "classroom_logs.h"
 #include "cp1251.h"
 #include "file_util.h"
 #include "key_xor_crypt.h"
@@ -24,7 +25,9 @@
 #include "test_dir.h"
 #include "text_util.h"
 
+using quizora::testing::databaseScores;
 using quizora::testing::readText;
+using quizora::testing::simulatorScores;
 using quizora::testing::spawnProcess;
 using quizora::testing::TempDir;
 using quizora::testing::waitForPort;
@@ -46,24 +49,6 @@ std::vector<std::string> stationLink(bool tcp, const std::string& exchange,
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// "Ученик 7 [...]: ..., результат станции 85, ..." → 7 → 85.
-std::map<int, int> simulatorScores(const std::string& log) {
-    std::map<int, int> scores;
-    std::regex line(R"(Ученик (\d+) \[[^\]]*\]: [^\n]*результат станции (\d+))");
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        scores[std::stoi((*it)[1])] = std::stoi((*it)[2]);
-    return scores;
-}
-
-// Participant lines of the database (UTF-8): "Ученик 7     85% (...)".
-std::map<int, int> databaseScores(const std::string& db) {
-    std::map<int, int> scores;
-    std::regex line(R"(Ученик (\d+) +(\d+)% \()");
-    for (std::sregex_iterator it(db.begin(), db.end(), line), end; it != end; ++it)
-        scores[std::stoi((*it)[1])] = std::stoi((*it)[2]);
-    return scores;
 }
 
 class Classroom : public ::testing::TestWithParam<bool> {};
